@@ -1,0 +1,99 @@
+#pragma once
+// Code page 936 (GBK) as the editors and commands need it: the lead-byte set,
+// character starts, UTF-16 -> narrow conversion, and the lossless mapping
+// between narrow text and the UTF-16 text that the editors show.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cp936_tables.h"
+#include "narrow_text.h"
+
+namespace wexlor {
+
+// Lead bytes of code page 936: a byte in 0x81..0xFE opens a double-byte
+// character together with the byte after it.
+constexpr bool IsLeadByte(unsigned char b) noexcept { return b >= 0x81 && b <= 0xFE; }
+
+// The character-start rule, literally: position i starts a character when
+// the run of lead bytes directly before it has even length. Costs O(run
+// length) per call, so on pure Chinese text (whose second bytes are lead
+// bytes too) calling it per position is quadratic. Kept as the reference for
+// tests; searches use CharStartCursor.
+bool IsCharStartByRule(std::string_view text, std::size_t i) noexcept;
+
+// The character start after the one at position p (p < text.size()): a lead
+// byte takes the byte after it along, unless it is the last byte.
+inline std::size_t NextCharStart(std::string_view text, std::size_t p) noexcept
+{
+    return p + ((IsLeadByte(static_cast<unsigned char>(text[p])) && p + 1 < text.size()) ? 2 : 1);
+}
+
+// Answers "does position q start a character?" for a rising sequence of
+// positions in amortised O(1) each. It keeps one position known to be a
+// character start and only looks at the bytes between it and q: the parity
+// of the run of lead bytes before q, cut off at the known start, decides.
+class CharStartCursor {
+public:
+    explicit CharStartCursor(std::string_view text, std::size_t known_start = 0) noexcept
+        : text_(text), start_(known_start)
+    {
+    }
+
+    // q must not lie before the last known start (positions only rise).
+    bool IsStart(std::size_t q) noexcept
+    {
+        std::size_t j = q;
+        while (j > start_ && IsLeadByte(static_cast<unsigned char>(text_[j - 1])))
+            --j;
+        if (((q - j) & 1) == 0) {
+            start_ = q;
+            return true;
+        }
+        start_ = q + 1;  // q - 1 is a lead byte that takes q along
+        return false;
+    }
+
+    // Declares position p a character start (the rest of a text begins there).
+    void Restart(std::size_t p) noexcept { start_ = p; }
+
+private:
+    std::string_view text_;
+    std::size_t start_;
+};
+
+// The code of one UTF-16 unit: below 0x100 one byte, else two bytes with the
+// lead byte in the high half; 0x3F ('?') for a unit the code page lacks.
+inline std::uint16_t NarrowCode(char16_t unit) noexcept { return cp936::kUnitToNarrow[unit]; }
+
+// UTF-16 -> code page 936, unit by unit, exactly `count` units: a zero unit
+// gives a zero byte, ASCII one byte, a character of the code page its one or
+// two bytes, and any other unit the default character '?'. Every unit is
+// taken alone, so a surrogate pair (a character outside the BMP, never in the
+// code page) gives two '?', and a lone surrogate half one '?'.
+NarrowText WideToNarrow(const char16_t* units, std::size_t count);
+
+// The editors' text form. Narrow -> editor text and back is lossless for
+// every narrow text without zero bytes:
+//   CR LF                   <-> U+2029 paragraph separator (the editor's line break)
+//   a lone LF               <-> U+2028 line separator (shown as a line break too)
+//   a lone CR, and any byte that does not begin a valid character
+//   (0xFF, a lead byte at the end or before a byte that cannot follow it,
+//   an unassigned pair's lead byte) <-> U+DC00 + byte, a lone low surrogate
+//   every valid character   <-> its UTF-16 unit (0x80 <-> U+20AC)
+// Lone low surrogates are safe as escapes: code page 936 maps no code to a
+// surrogate and well-formed UTF-16 never holds a lone one, so no real text
+// produces them. In the other direction a U+DCxx that follows a high
+// surrogate is half of a real pair (pasted from elsewhere) and becomes '?'.
+std::u16string NarrowToEditor(std::string_view narrow);
+NarrowText EditorToNarrow(std::u16string_view units);
+
+// Convenience for tests and messages.
+inline NarrowText WideToNarrow(std::u16string_view units)
+{
+    return WideToNarrow(units.data(), units.size());
+}
+
+}  // namespace wexlor

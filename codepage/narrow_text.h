@@ -1,0 +1,41 @@
+#pragma once
+// NarrowText: the text of the document and of every command, as bytes in
+// code page 936 (GBK). ASCII takes one byte, a Chinese character two, line
+// breaks are CR LF. It is counted, so it may hold zero bytes.
+//
+// It is a type of its own so that narrow text never mixes silently with
+// UTF-8 strings (messages) or file paths (std::filesystem::path).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace wexlor {
+
+class NarrowText {
+public:
+    NarrowText() = default;
+    explicit NarrowText(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit NarrowText(std::string_view bytes) : bytes_(bytes) {}
+    NarrowText(const char* data, std::size_t size) : bytes_(data, size) {}
+
+    std::string_view view() const noexcept { return bytes_; }
+    const char* data() const noexcept { return bytes_.data(); }
+    std::size_t size() const noexcept { return bytes_.size(); }
+    bool empty() const noexcept { return bytes_.empty(); }
+    unsigned char operator[](std::size_t i) const noexcept
+    {
+        return static_cast<unsigned char>(bytes_[i]);
+    }
+
+    const std::string& bytes() const& noexcept { return bytes_; }
+    std::string take() && noexcept { return std::move(bytes_); }
+
+    friend bool operator==(const NarrowText&, const NarrowText&) = default;
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace wexlor

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "codepage936.h"
+#include "cp936_tables.h"
+
+using namespace wexlor;
+
+namespace {
+
+std::string Bytes(const NarrowText& t) { return t.bytes(); }
+
+}  // namespace
+
+TEST(CodePage, EveryDoubleByteCodeConvertsBothWays)
+{
+    int assigned = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
+            const char16_t unit = static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            if (unit == 0) {
+                // Not a character: shown escaped, byte by byte, and read back unchanged.
+                EXPECT_EQ(Bytes(EditorToNarrow(NarrowToEditor(code))), code) << std::hex << lead << ' ' << trail;
+                continue;
+            }
+            ++assigned;
+            ASSERT_EQ(Bytes(WideToNarrow(&unit, 1)), code) << std::hex << lead << ' ' << trail;
+            ASSERT_EQ(NarrowToEditor(code), std::u16string(1, unit));
+        }
+    }
+    EXPECT_EQ(assigned, 21791);  // GBK's double-byte codes (CP936 without user-defined areas)
+}
+
+TEST(CodePage, KnownCharacters)
+{
+    struct Case {
+        std::u16string wide;
+        std::string narrow;
+    };
+    const Case cases[] = {
+        {u"中文", "\xD6\xD0\xCE\xC4"},
+        {u"世界", "\xCA\xC0\xBD\xE7"},
+        {u"丄", "\x81\x41"},
+        {u"€", "\x80"},
+        {u"A z~", "A z~"},
+        {u"說", "\xD5\x66"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Bytes(WideToNarrow(c.wide)), c.narrow);
+        EXPECT_EQ(NarrowToEditor(c.narrow), c.wide);
+    }
+}
+
+TEST(CodePage, WideToNarrowTakesExactlyCountUnits)
+{
+    const char16_t units[] = {u'A', 0, u'中', 0xD800, 0xDC00, 0xD83D, 0xDE00, 0x0E01, 0xFFFF, u'B'};
+    // zero unit -> zero byte; lone surrogates, a pair (one '?' per unit), Thai and U+FFFF -> '?'
+    EXPECT_EQ(Bytes(WideToNarrow(units, 10)), std::string("A\0\xD6\xD0", 4) + "??????B");
+    EXPECT_EQ(Bytes(WideToNarrow(units, 2)), std::string("A\0", 2));
+    EXPECT_TRUE(WideToNarrow(units, 0).empty());
+}
+
+TEST(CodePage, CharacterStartsByRuleAndCursorAgree)
+{
+    struct Case {
+        std::string text;
+        std::string starts;  // 'S' where a character starts, '.' elsewhere
+    };
+    const Case cases[] = {
+        {"ab", "SS"},
+        {"\xD6\xD0\xCE\xC4", "S.S."},
+        {"\x81\x41\x41", "S.S"},                 // 丄A: a second byte below 0x80
+        {"\x81\x81\x81", "S.S"},                 // a run of lead bytes, the last one alone
+        {"a\xB0\xA1\xB0", "SS.S"},               // a lead byte at the end
+        {"\xB0\xA1\xB0\xA1\xB0\xA1x", "S.S.S.S"},
+        {"\xFF\x81", "SS"},                      // 0xFF is no lead byte
+    };
+    for (const Case& c : cases) {
+        CharStartCursor cursor(c.text);
+        for (std::size_t i = 0; i < c.text.size(); ++i) {
+            const bool expected = c.starts[i] == 'S';
+            EXPECT_EQ(IsCharStartByRule(c.text, i), expected) << c.starts << " at " << i;
+            EXPECT_EQ(cursor.IsStart(i), expected) << c.starts << " at " << i;
+        }
+    }
+}
+
+TEST(CodePage, CursorMatchesRuleOnRandomText)
+{
+    std::mt19937 random(936);
+    for (int round = 0; round < 200; ++round) {
+        std::string text(random() % 64, '\0');
+        for (char& c : text)
+            c = static_cast<char>(random() % 3 == 0 ? 'a' + random() % 3 : 0x80 + random() % 128);
+        CharStartCursor cursor(text);
+        std::size_t q = 0;
+        while (q < text.size()) {
+            const bool start = cursor.IsStart(q);
+            ASSERT_EQ(start, IsCharStartByRule(text, q)) << round << " at " << q;
+            q += 1 + random() % 3;  // rising positions with gaps, as a search asks them
+            if (start && random() % 4 == 0 && q < text.size()) {
+                // Restart is only ever given a real start; take the next one.
+                while (!IsCharStartByRule(text, q))
+                    ++q;
+                cursor.Restart(q);
+            }
+        }
+    }
+}
+
+TEST(CodePage, EditorRoundTripOnNastyTexts)
+{
+    const std::string cases[] = {
+        "line\r\nbreak",
+        "lone\rCR",
+        "lone\nLF",
+        "\n\r\r\n\n\r",
+        "\xFF",
+        "end with lead \xB0",
+        "\x81\x20 lead before a blank",
+        "\xA1\xA0 unassigned pair",
+        "\xAA\xA1 user-defined area",
+        "tab\there \x01\x1F\x7F controls",
+        "\x80 euro",
+        "\xD6\xD0\r\n\xCE\xC4",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(Bytes(EditorToNarrow(NarrowToEditor(text))), text) << text;
+    EXPECT_EQ(NarrowToEditor("a\r\nb\nc\rd"), std::u16string(u"a\u2029b\u2028c") + char16_t(0xDC0D) + u"d");
+}
+
+TEST(CodePage, EditorRoundTripOnRandomBytes)
+{
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 40, '\0');
+        for (char& c : text)
+            c = static_cast<char>(1 + random() % 255);  // the editors never hold a zero byte
+        ASSERT_EQ(Bytes(EditorToNarrow(NarrowToEditor(text))), text) << round;
+    }
+}
+
+TEST(CodePage, PastedTextOutsideTheCodePageReadsAsQuestionMarks)
+{
+    // 💀 is D83D DC80: its low half lies in the escape range but belongs to the pair.
+    EXPECT_EQ(Bytes(EditorToNarrow(u"a\U0001F480b")), "a??b");
+    EXPECT_EQ(Bytes(EditorToNarrow(u"한")), "?");
+}

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "codepage936.h"
+#include "textfile.h"
+
+using namespace wexlor;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("wexlor-test-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path Write(const fs::path& name, const std::string& bytes)
+    {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::string Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The message of the FileError that `action` throws, or "" when none.
+    template <class Action>
+    static std::string FailureOf(Action action)
+    {
+        try {
+            action();
+        } catch (const FileError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    std::string Quoted(const fs::path& path) const { return "\"" + path.string() + "\". "; }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
+{
+    struct Case {
+        const char* name;
+        std::string file, document;
+    };
+    const std::string question_mark = "?";
+    const Case cases[] = {
+        {"empty file", "", ""},
+        {"one ASCII byte", "A", "A"},
+        {"one high byte breaks the rule", "\x80", "\x80"},
+        {"UTF-16 mark alone", "\xFF\xFE", ""},
+        {"UTF-16 AB", std::string("\xFF\xFE" "A\0B\0", 6), "AB"},
+        {"UTF-16 中文", "\xFF\xFE\x2D\x4E\x87\x65", "\xD6\xD0\xCE\xC4"},
+        {"UTF-16 odd last byte", std::string("\xFF\xFE" "A\0B", 5), "AB"},
+        {"UTF-16 odd zero last byte", std::string("\xFF\xFE" "A\0\0", 5), "A"},
+        {"UTF-16 stops at zero unit", std::string("\xFF\xFE" "A\0\0\0B\0", 8), "A"},
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0A\0\0\0", 8), ""},
+        {"UTF-16 lone surrogate", std::string("\xFF\xFE\x00\xD8", 4), "?"},
+        {"UTF-8 mark 中文", "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF", ""},
+        {"UTF-8 mark two bytes", "\xEF\xBB", ""},
+        {"UTF-8 mark any third byte", "\xEF\xBB" "AB", "B"},
+        {"UTF-8 mark, content breaks rule", "\xEF\xBB\xBF\xD6\xD0", ""},
+        {"UTF-8 mark, four-byte sequence", "\xEF\xBB\xBF\xF0\x9F\x98\x80", ""},
+        {"no mark, UTF-8 中", "\xE4\xB8\xAD", "\xD6\xD0"},
+        {"no mark, GBK 中文", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
+        {"no mark, narrow bytes that pass", "\xC4\xA3", WideToNarrow(u"\u0123").bytes()},
+        {"overlong A", "\xC1\x81", "A"},
+        {"overlong zero", "\xC0\x80", std::string(1, '\0')},
+        {"encoded surrogate", "\xED\xA0\x80", "?"},
+        {"four-byte sequence at the end", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"four-byte then continuations", "\xF0\x9F\x98\x80\x80", std::string("?\0", 2)},
+        {"big-endian mark is no mark", std::string("\xFE\xFF\0A", 4), std::string("\xFE\xFF\0A", 4)},
+        {"UTF-16 without mark", std::string("A\0B\0", 4), std::string("A\0B\0", 4)},
+        {"second byte missing", "ab\xC3", "ab\xC3"},
+        {"third byte missing", "ab\xE4\xB8", "ab\xE4\xB8"},
+        {"third byte not continuation", "\xE4\xB8" "a", "\xE4\xB8" "a"},
+        {"CR LF and lone LF pass through", "a\r\nb\nc\r", "a\r\nb\nc\r"},
+        {"euro in UTF-8", "\xE2\x82\xAC", "\x80"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = Write("case.txt", c.file);
+        EXPECT_EQ(LoadTextFile(path).bytes(), c.document) << c.name;
+    }
+}
+
+TEST_F(TextFiles, DecodeUtf8FollowsTheRule)
+{
+    EXPECT_EQ(DecodeUtf8("\xE4\xB8\xAD" "A"), u"中A");
+    EXPECT_EQ(DecodeUtf8("\xC1\x81\xC0\x80"), std::u16string(u"A\0", 2));
+    EXPECT_EQ(DecodeUtf8("\xED\xA0\x80"), std::u16string(1, char16_t(0xD800)));
+    EXPECT_EQ(DecodeUtf8("\x80\x80\xA0\x80\x80"), std::u16string(2, u'\0'));  // continuation bytes first
+    EXPECT_EQ(DecodeUtf8("\xFF\xBF\xBF"), std::u16string(1, char16_t(0xFFFF)));  // bits 4 and 5 ignored
+    EXPECT_EQ(DecodeUtf8("ab\xC3"), u"");
+    EXPECT_EQ(DecodeUtf8(""), u"");
+}
+
+TEST_F(TextFiles, FusedImportEqualsDecodeThenConvert)
+{
+    std::mt19937 random(2026);
+    const unsigned char alphabet[] = {'a', 0, 0x80, 0xBF, 0xC3, 0xA9, 0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0xFF, 0xEF, 0xBB};
+    for (int round = 0; round < 20000; ++round) {
+        std::string content(random() % 24, '\0');
+        for (char& c : content)
+            c = static_cast<char>(alphabet[random() % std::size(alphabet)]);
+        const std::u16string units = DecodeUtf8(content);
+        const std::string narrow = WideToNarrow(units).bytes();
+        ASSERT_EQ(DecodeTextContent({mkUtf8, content}).bytes(), narrow) << round;
+        ASSERT_EQ(DecodeTextContent({mkNone, content}).bytes(), narrow.empty() ? content : narrow) << round;
+    }
+    // Long enough to cross the decoder's internal blocks.
+    std::string long_text;
+    for (int i = 0; i < 400000; ++i)
+        long_text += i % 7 ? "abcdefg" : "\xE4\xB8\xAD";
+    EXPECT_EQ(DecodeTextContent({mkNone, long_text}).bytes(), WideToNarrow(DecodeUtf8(long_text)).bytes());
+    EXPECT_EQ(DecodeTextContent({mkNone, long_text + "\xFF"}).bytes(), long_text + "\xFF");
+}
+
+TEST_F(TextFiles, ImportThenSaveGivesBackTheSameFile)
+{
+    const std::string original = "\xD6\xD0\xCE\xC4\r\nline\nlone CR\r\xFF\x81 \xB0";
+    const fs::path in = Write("gbk.txt", original);
+    const fs::path out = dir_ / "saved.txt";
+    WriteTextFile(out, LoadTextFile(in).view());
+    EXPECT_EQ(Read(out), original);
+}
+
+TEST_F(TextFiles, SaveWritesTheBytesOnlyAndReplacesLongerFiles)
+{
+    const fs::path path = Write("doc.txt", std::string(100, 'x'));
+    WriteTextFile(path, "\xD6\xD0\xCE\xC4\r\nab");
+    EXPECT_EQ(Read(path), "\xD6\xD0\xCE\xC4\r\nab");
+    WriteTextFile(path, std::string("cut\0here", 8));
+    EXPECT_EQ(Read(path), "cut");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1) << "no temporary file left";
+}
+
+TEST_F(TextFiles, NamesOutsideTheCodePageWork)
+{
+    for (const char* name : {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.txt", "\xF0\x9F\x98\x80.txt"}) {  // 한국어, 😀
+        const fs::path path = dir_ / fs::path(reinterpret_cast<const char8_t*>(name));
+        WriteTextFile(path, "\xD6\xD0");
+        EXPECT_EQ(LoadTextFile(path).bytes(), "\xD6\xD0");
+    }
+}
+
+TEST_F(TextFiles, SaveKeepsPermissionsAndLinks)
+{
+    const fs::path target = Write("target.txt", "old");
+    ::chmod(target.c_str(), 0640);
+    const fs::path link = dir_ / "link.txt";
+    fs::create_symlink("target.txt", link);
+    WriteTextFile(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(target), "new");
+    struct stat st {};
+    ::stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(TextFiles, FailuresNameTheFileAndLoseNothing)
+{
+    const fs::path missing = dir_ / "missing.txt";
+    EXPECT_EQ(FailureOf([&] { LoadTextFile(missing); }),
+              "Cannot open file " + Quoted(missing) + "No such file or directory");
+    EXPECT_EQ(FailureOf([&] { LoadTextFile(dir_); }), "Cannot open file " + Quoted(dir_) + "Is a directory");
+
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(FailureOf([&] { LoadTextFile(fifo); }), "Cannot open file " + Quoted(fifo) + "Not a regular file");
+    EXPECT_EQ(FailureOf([&] { LoadTextFile("/dev/zero"); }),
+              "Cannot open file \"/dev/zero\". Not a regular file");
+
+    const fs::path no_folder = dir_ / "no-such-folder" / "a.txt";
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(no_folder, "x"); }),
+              "Cannot create file " + Quoted(no_folder) + "No such file or directory");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(dir_, "x"); }), "Cannot create file " + Quoted(dir_) + "Is a directory");
+
+    // No write bit: read-only, for root as well.
+    const fs::path read_only = Write("read-only.txt", "keep me");
+    ::chmod(read_only.c_str(), 0444);
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(read_only, "x"); }),
+              "Cannot create file " + Quoted(read_only) + "Permission denied");
+    EXPECT_EQ(Read(read_only), "keep me");
+}
+
+TEST_F(TextFiles, RelativeNamesAreShownAbsolute)
+{
+    const fs::path here = fs::current_path();
+    fs::current_path(dir_);
+    const std::string message = FailureOf([] { LoadTextFile("nothing.txt"); });
+    fs::current_path(here);
+    EXPECT_EQ(message, "Cannot open file " + Quoted(dir_ / "nothing.txt") + "No such file or directory");
+}
+
+TEST_F(TextFiles, ShortWriteKeepsTheOldFile)
+{
+    const fs::path path = Write("old.txt", "old content");
+    // Under a file size limit the write stops short and then fails (EFBIG).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string message = FailureOf([&] { WriteTextFile(path, std::string(100000, 'n')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(message, "Cannot write file " + Quoted(path) + "File too large");
+    EXPECT_EQ(Read(path), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1) << "temporary file removed";
+}
+
+TEST_F(TextFiles, ContentOf2GiBOrMoreIsRefused)
+{
+    const fs::path path = dir_ / "huge.txt";
+    {
+        std::ofstream(path, std::ios::binary) << "x";
+    }
+    fs::resize_file(path, std::uintmax_t{1} << 31);  // sparse: takes no disk space
+    EXPECT_EQ(FailureOf([&] { LoadTextFile(path); }),
+              "Cannot open file " + Quoted(path) + "File too large (2 GiB or more)");
+}

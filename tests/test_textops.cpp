@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "codepage936.h"
+#include "textops.h"
+
+using namespace wexlor;
+
+namespace {
+
+// Deliberately simple reference of the replace rule: judge every candidate
+// by the literal backward lead-byte count within the rest of the text.
+std::string ReferenceReplace(std::string rest, const std::string& source, const std::string& replacement,
+                             std::size_t* count)
+{
+    std::string result;
+    *count = 0;
+    while (!rest.empty()) {
+        std::size_t p = rest.find(source);
+        while (p != std::string::npos && !IsCharStartByRule(rest, p))
+            p = rest.find(source, p + 1);
+        if (p == std::string::npos)
+            break;
+        result += rest.substr(0, p) + replacement;
+        rest = rest.substr(p + source.size());
+        ++*count;
+    }
+    return result + rest;
+}
+
+// Reference case map: walk the characters one at a time.
+std::string ReferenceCase(std::string text, bool upper)
+{
+    for (std::size_t i = 0; i < text.size(); i = NextCharStart(text, i)) {
+        char& c = text[i];
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        if (!upper && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    }
+    return text;
+}
+
+std::string RandomMixture(std::mt19937& random, std::size_t max_length)
+{
+    static const std::string pieces[] = {"a", "b", "A", "B", "\r\n", " ", "\xD6\xD0", "\xCE\xC4", "\xD0\xCE",
+                                         "\x81\x41", "\x81\x61", "\xD5\x66", "\xB0\xA1", "\x81", "\xFE"};
+    std::string text;
+    const std::size_t length = random() % max_length;
+    while (text.size() < length)
+        text += pieces[random() % std::size(pieces)];
+    return text;
+}
+
+}  // namespace
+
+TEST(CaseAndListing, WorkedExamples)
+{
+    struct Case {
+        std::string text, upper, lower, listing;
+    };
+    const Case cases[] = {
+        {"Ab", "AB", "ab", "65 98 "},
+        {"a\r\nb", "A\r\nB", "a\r\nb", "97 13 10 98 "},
+        {"\xD6\xD0", "\xD6\xD0", "\xD6\xD0", "214 208 "},
+        {"0", "0", "0", "48 "},
+        {"\t", "\t", "\t", "9 "},
+        {"65 ", "65 ", "65 ", "54 53 32 "},
+        {"\xCA\xC0\xBD\xE7", "\xCA\xC0\xBD\xE7", "\xCA\xC0\xBD\xE7", "202 192 189 231 "},
+        // A double-byte character stays whole, whatever its second byte.
+        {"\x81\x41", "\x81\x41", "\x81\x41", "129 65 "},                 // 丄
+        {"\xD5\x66x", "\xD5\x66X", "\xD5\x66x", "213 102 120 "},         // 說x
+        {"long ascii words: Hello, World!", "LONG ASCII WORDS: HELLO, WORLD!", "long ascii words: hello, world!",
+         "108 111 110 103 32 97 115 99 105 105 32 119 111 114 100 115 58 32 72 101 108 108 111 44 32 87 111 114 "
+         "108 100 33 "},
+        {"x\xB0", "X\xB0", "x\xB0", "120 176 "},                         // a lead byte at the end
+        {"@[`{", "@[`{", "@[`{", "64 91 96 123 "},                        // the neighbours of the letters
+        {std::string("\0\xFF", 2), std::string("\0\xFF", 2), std::string("\0\xFF", 2), "0 255 "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToUpperCase(c.text).bytes(), c.upper) << c.text;
+        EXPECT_EQ(ToLowerCase(c.text).bytes(), c.lower) << c.text;
+        EXPECT_EQ(CodeListing(c.text).bytes(), c.listing) << c.text;
+    }
+}
+
+TEST(CaseAndListing, AgreeWithReferenceOnRandomText)
+{
+    std::mt19937 random(31);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = RandomMixture(random, 60);
+        ASSERT_EQ(ToUpperCase(text).bytes(), ReferenceCase(text, true)) << round;
+        ASSERT_EQ(ToLowerCase(text).bytes(), ReferenceCase(text, false)) << round;
+    }
+    std::string all;
+    std::string listing;
+    for (int v = 0; v < 256; ++v) {
+        all += static_cast<char>(v);
+        listing += std::to_string(v) + ' ';
+    }
+    EXPECT_EQ(CodeListing(all).bytes(), listing);
+}
+
+TEST(ReplaceAndCount, EdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::string text, source, replacement, replaced;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"overlapping candidates", "aaa", "aa", "b", "ba", 1},
+        {"replacement not rescanned", "aa", "a", "aa", "aaaa", 2},
+        {"rest not rejoined", "abb", "ab", "a", "ab", 1},
+        {"case matters", "Aa", "a", "b", "Ab", 1},
+        {"source with CR LF", "a\r\nb\nc\r\n", "\r\n", "|", "a|b\nc|", 2},
+        {"format characters", "%d%s%d", "%s", "x", "%dx%d", 1},
+        {"empty new string deletes", "abcabc", "b", "", "acac", 2},
+        {"whole document", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4", "", "", 1},
+        {"absent", "abc", "x", "y", "abc", 0},
+        {"across a character boundary", "\xD6\xD0\xCE\xC4", "\xD0\xCE", "X", "\xD6\xD0\xCE\xC4", 0},
+        {"second byte below 0x80", "\x81\x41\x41", "A", "B", "\x81\x41\x42", 1},
+        {"rest judged on its own", "\xB0\xA1\xB0\xA1", "\xB0", "-", "-\xA1\xB0\xA1", 1},
+        {"rest starts a new character run", "\xB0\xB0\xB0", "\xB0", "", "", 3},
+        {"source longer than document", "ab", "abc", "x", "ab", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Replace(c.text, c.source, c.replacement).bytes(), c.replaced) << c.name;
+        EXPECT_EQ(Count(c.text, c.source), c.count) << c.name;
+    }
+}
+
+TEST(ReplaceAndCount, AgreeWithReferenceOnRandomText)
+{
+    std::mt19937 random(936);
+    for (int round = 0; round < 5000; ++round) {
+        const std::string text = RandomMixture(random, 80);
+        std::string source = RandomMixture(random, 6);
+        if (source.empty())
+            source = "a";
+        const std::string replacement = RandomMixture(random, 5);
+        std::size_t expected_count = 0;
+        const std::string expected = ReferenceReplace(text, source, replacement, &expected_count);
+        ASSERT_EQ(Replace(text, source, replacement).bytes(), expected) << round;
+        ASSERT_EQ(Count(text, source), expected_count) << round;
+    }
+}
+
+TEST(ReplaceAndCount, CountMessageInsertsTheSourceAsItStands)
+{
+    EXPECT_EQ(CountMessage(3, "a\r\n%d\"%s").bytes(), "\xB9\xB2\xD5\xD2\xB5\xBD 3 \xB8\xF6 \"a\r\n%d\"%s\"");
+    EXPECT_EQ(CountMessage(0, "\xD0\xCE").bytes(), "\xB9\xB2\xD5\xD2\xB5\xBD 0 \xB8\xF6 \"\xD0\xCE\"");
+}

@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "codepage936.h"
+#include "textfile.h"
+
+namespace wexlor {
+namespace {
+
+inline bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+// One step of the decoding rule at s[i]: the unit and the sequence length,
+// or length 0 when the rule breaks here.
+struct Step {
+    char16_t unit;
+    unsigned length;
+};
+
+inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noexcept
+{
+    const unsigned char b0 = s[i];
+    if (b0 < 0x80)
+        return {b0, 1};
+    if (i + 1 >= n || !IsContinuation(s[i + 1]))
+        return {0, 0};
+    if ((b0 & 0x20) == 0)
+        return {static_cast<char16_t>(((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F)), 2};
+    if (i + 2 >= n || !IsContinuation(s[i + 2]))
+        return {0, 0};
+    return {static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)), 3};
+}
+
+inline char* PutCode(char* out, char16_t unit) noexcept
+{
+    const std::uint16_t code = NarrowCode(unit);
+    if (code < 0x100) {
+        *out++ = static_cast<char>(code);
+    } else {
+        *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
+    }
+    return out;
+}
+
+// DecodeUtf8 and WideToNarrow fused into one pass, without the UTF-16
+// intermediate. Every sequence gives at most as many narrow bytes as it
+// has bytes, so the result never outgrows the content. The buffer is
+// reserved once and its initialised size grows a block at a time, so that
+// a content that breaks the rule early costs little. False when the rule
+// breaks.
+bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
+{
+    constexpr std::size_t kBlock = 1 << 20;
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t n = content.size();
+    out.clear();
+    out.reserve(n);
+    std::size_t i = 0;
+    std::size_t written = 0;
+    while (i < n) {
+        const std::size_t block_end = std::min(n, i + kBlock);
+        // The block's output fits in its input length plus what the last step
+        // may take past the block end (at most seven bytes).
+        out.resize(std::min(n, written + (block_end - i) + 8));
+        char* o = out.data() + written;
+        while (i < block_end) {
+            if (i + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                if ((w & 0x8080808080808080ull) == 0) {  // ASCII goes straight through
+                    std::memcpy(o, &w, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const Step step = DecodeStep(s, i, n);
+            if (step.length == 0) {
+                out.clear();
+                return false;
+            }
+            o = PutCode(o, step.unit);
+            i += step.length;
+        }
+        written = static_cast<std::size_t>(o - out.data());
+    }
+    out.resize(written);
+    return true;
+}
+
+}  // namespace
+
+std::u16string DecodeUtf8(std::string_view content)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t n = content.size();
+    std::u16string units;
+    units.reserve(n);
+    for (std::size_t i = 0; i < n;) {
+        const Step step = DecodeStep(s, i, n);
+        if (step.length == 0)
+            return {};
+        units.push_back(step.unit);
+        i += step.length;
+    }
+    return units;
+}
+
+NarrowText DecodeTextContent(TextFileContent file)
+{
+    std::string& content = file.content;
+    switch (file.mark) {
+    case mkUtf16: {
+        // Units up to the first zero unit; an odd last byte is one more unit
+        // with a zero high half.
+        const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+        const std::size_t n = content.size();
+        std::string out(n + 1, '\0');  // a unit of two bytes gives at most two bytes
+        char* o = out.data();
+        for (std::size_t i = 0; i < n; i += 2) {
+            const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
+            if (unit == 0)
+                break;
+            o = PutCode(o, unit);
+        }
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        return NarrowText(std::move(out));
+    }
+    case mkUtf8: {
+        std::string out;
+        DecodeUtf8ToNarrow(content, out);  // a content that breaks the rule gives the empty text
+        return NarrowText(std::move(out));
+    }
+    case mkNone:
+    default: {
+        std::string out;
+        if (DecodeUtf8ToNarrow(content, out) && !out.empty())
+            return NarrowText(std::move(out));
+        return NarrowText(std::move(content));  // not UTF-8 (or empty): the bytes as they are
+    }
+    }
+}
+
+NarrowText LoadTextFile(const std::filesystem::path& name)
+{
+    return DecodeTextContent(ReadTextFile(name));
+}
+
+}  // namespace wexlor

@@ -1,0 +1,70 @@
+#pragma once
+// Reading text files into the document and writing the document to a file.
+//
+// Import: the first two bytes say how the content is encoded (MarkKind); the
+// content is decoded by a lenient UTF-8 rule or as UTF-16LE and converted to
+// code page 936; an unmarked file that does not decode is taken byte for byte.
+// Save: the narrow bytes as they are, through a temporary file that replaces
+// the target only once every byte is safely on disk.
+//
+// File names are native paths (std::filesystem::path), never narrow text.
+// Failures throw FileError, whose message (UTF-8) names the file and the reason.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "narrow_text.h"
+
+namespace wexlor {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum MarkKind : std::uint8_t {
+    mkNone = 0,   // no mark: UTF-8 when the whole content decodes, else narrow bytes
+    mkUtf16 = 1,  // FF FE: UTF-16 little-endian
+    mkUtf8 = 2,   // EF BB and any third byte: UTF-8
+};
+
+struct TextFileContent {
+    MarkKind mark = mkNone;
+    std::string content;  // the bytes after the mark
+};
+
+// Opens the file, recognises the mark and reads the content after it: its
+// length is taken once and exactly that many bytes are read. Throws
+// FileError: "Cannot open file "<absolute path>". <reason>" (missing file,
+// folder, FIFO, device, socket, content of 2 GiB or more) or
+// "Stream read error" (fewer bytes arrived).
+TextFileContent ReadTextFile(const std::filesystem::path& name);
+
+// The decoding rule: one unit per sequence of one to three bytes, the
+// length of a sequence given by bits 7 and 5 of its first byte. Empty when
+// the content is empty or breaks the rule (a sequence cut off by the end,
+// a second or third byte outside 0x80..0xBF). Overlong forms, encoded
+// surrogates and continuation bytes in first place are accepted.
+std::u16string DecodeUtf8(std::string_view content);
+
+// The import: decodes the content as its mark says and converts to narrow
+// text. Equal to WideToNarrow(DecodeUtf8(...)) etc., computed in one pass.
+NarrowText DecodeTextContent(TextFileContent file);
+
+// ReadTextFile, then DecodeTextContent.
+NarrowText LoadTextFile(const std::filesystem::path& name);
+
+// Writes the bytes of `text` up to its first zero byte, nothing else. The
+// old file (if any) is replaced only after the new content is complete and
+// flushed to disk; its permission bits are kept and a symbolic link stays a
+// link to the rewritten file. Throws FileError:
+// "Cannot create file "<absolute path>". <reason>" (missing folder,
+// read-only file, no right to write, a folder of that name) or
+// "Cannot write file "<absolute path>". <reason>" (disk full, file size
+// limit); the old file is then untouched and no temporary file is left.
+void WriteTextFile(const std::filesystem::path& name, std::string_view text);
+
+}  // namespace wexlor

@@ -1,0 +1,36 @@
+#pragma once
+// The document commands' text operations, pure functions on narrow text
+// (code page 936). No state, no I/O, no UI.
+
+#include <cstddef>
+#include <string_view>
+
+#include "narrow_text.h"
+
+namespace wexlor {
+
+// Case maps of single-byte characters: 'a'..'z' <-> 'A'..'Z', every other
+// byte unchanged, same length. A double-byte character (a lead byte
+// 0x81..0xFE and the byte after it) is left whole, even when its second
+// byte looks like a letter: 丄 (81 41) stays 丄. A lead byte that is the
+// last byte of the text is a character of its own.
+NarrowText ToUpperCase(std::string_view text);
+NarrowText ToLowerCase(std::string_view text);
+
+// The decimal value of every byte followed by one blank: "Ab" -> "65 98 ".
+NarrowText CodeListing(std::string_view text);
+
+// Every occurrence of `source` (non-empty) that begins at a character start,
+// left to right, without overlaps; after an occurrence the scan goes on right
+// behind it, and that position counts as a character start (the rest of the
+// text is judged on its own). The inserted text is never searched again.
+NarrowText Replace(std::string_view text, std::string_view source, std::string_view replacement);
+
+// The number of occurrences Replace would replace.
+std::size_t Count(std::string_view text, std::string_view source);
+
+// The count message: 共找到 <n> 个 "<source>", with the source inserted as it
+// stands (line breaks, % signs and quotes are plain characters).
+NarrowText CountMessage(std::size_t count, std::string_view source);
+
+}  // namespace wexlor
