@@ -1,0 +1,113 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "codepage936.h"
+
+namespace wexlor {
+namespace {
+
+// Narrow text as a message box shows it: line breaks become '\n'.
+QString ToMessageText(const NarrowText& text)
+{
+    std::u16string units = NarrowToEditor(text.view().substr(0, text.view().find('\0')));
+    for (char16_t& u : units) {
+        if (u == 0x2029 || u == 0x2028)
+            u = u'\n';
+    }
+    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+}
+
+std::filesystem::path ToPath(const QString& name)
+{
+#ifdef _WIN32
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
+QString FromPath(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return QString::fromStdWString(path.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
+}  // namespace
+
+void ShowMessage(QWidget* owner, const NarrowText& caption, const NarrowText& text)
+{
+    QMessageBox box(QMessageBox::Warning, ToMessageText(caption), ToMessageText(text), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+std::string FailureText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';  // a byte >= 0x80 ends a character beyond ASCII, which sorts after '.' too
+    return text;
+}
+
+void ShowFailure(QWidget* owner, std::string_view message)
+{
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                    QString::fromUtf8(FailureText(message)), QMessageBox::Ok, owner);
+    box.exec();
+    showing = false;
+}
+
+NarrowText NarrowFromQString(const QString& text)
+{
+    return WideToNarrow(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter)
+    : dialog_(new QFileDialog(owner))
+{
+    // Qt's own dialog, so that the skin and the Chinese translation reach it.
+    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    // Each filter is "label (patterns)"; the dialog shows only the label,
+    // exactly as given, and filters by the patterns.
+    dialog_->setOption(QFileDialog::HideNameFilterDetails);
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    dialog_->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        if (patterns.trimmed() == QLatin1String("*.*"))
+            patterns = QStringLiteral("*");  // every file, with or without a dot
+        filters_ << parts[i] + QStringLiteral(" (") + patterns.trimmed() + u')';
+    }
+    dialog_->setNameFilters(filters_);
+}
+
+bool FileDialog::Execute()
+{
+    if (!fileName_.empty())
+        dialog_->selectFile(FromPath(fileName_));
+    dialog_->selectNameFilter(filters_.value(filterIndex_ - 1));
+    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
+        return false;
+    fileName_ = ToPath(dialog_->selectedFiles().constFirst());
+    filterIndex_ = static_cast<int>(filters_.indexOf(dialog_->selectedNameFilter())) + 1;
+    if (filterIndex_ < 1)
+        filterIndex_ = 1;
+    return true;
+}
+
+}  // namespace wexlor

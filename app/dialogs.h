@@ -1,0 +1,57 @@
+#pragma once
+// Message boxes, the failure display and the file dialogs of the window.
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "narrow_text.h"
+
+class QFileDialog;
+class QWidget;
+
+namespace wexlor {
+
+// A command's warning or result: a modal box owned by `owner`, warning
+// icon, one OK button; caption and text are narrow text. The result is
+// not used.
+void ShowMessage(QWidget* owner, const NarrowText& caption, const NarrowText& text);
+
+// The text a failure is shown with: "." is appended when the last
+// character sorts after "." (any byte above 0x2E, or any character beyond
+// ASCII), so "Stream read error" gains one and "Done." or "Oops!" do not.
+// `message` is UTF-8.
+std::string FailureText(std::string_view message);
+
+// Shows a failure that escaped a handler: a modal box with the application
+// title as caption, the stop icon and OK. While one is showing, further
+// failures are dropped, so boxes never pile up (a failing timer would
+// otherwise open one every tick).
+void ShowFailure(QWidget* owner, std::string_view message);
+
+// Narrow text from a Qt string, for the window's own constant texts.
+NarrowText NarrowFromQString(const QString& text);
+
+// A file dialog that behaves as one object for the life of the window: it
+// remembers the last file name and file type chosen and offers them again.
+// The filter is given as "label|patterns|label|patterns...", patterns
+// separated by ';'; the labels are shown exactly as given.
+class FileDialog {
+public:
+    FileDialog(QWidget* owner, bool save, const QString& filter);
+
+    bool Execute();  // true when a name was confirmed, false on cancel
+    std::filesystem::path FileName() const { return fileName_; }
+    int FilterIndex() const { return filterIndex_; }  // 1-based, as shown
+    QFileDialog* dialog() const { return dialog_; }
+
+private:
+    QFileDialog* dialog_;
+    QStringList filters_;
+    std::filesystem::path fileName_;
+    int filterIndex_ = 1;
+};
+
+}  // namespace wexlor

@@ -1,0 +1,250 @@
+#include "form1.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <new>
+#include <stdexcept>
+
+#include "dialogs.h"
+#include "editor_access.h"
+#include "textfile.h"
+#include "textops.h"
+
+#ifndef WEXLOR_GUIDE_HOST
+#define WEXLOR_GUIDE_HOST "guide.example"
+#endif
+#ifndef WEXLOR_GUIDE_TAG
+#define WEXLOR_GUIDE_TAG "wexlor"
+#endif
+
+namespace wexlor {
+namespace {
+
+QPlainTextEdit* MakeEditor(QWidget* parent, const char* name, QRect place)
+{
+    auto* editor = new QPlainTextEdit(parent);
+    editor->setObjectName(QLatin1String(name));
+    editor->setGeometry(place);
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setTabChangesFocus(true);  // Tab moves the focus; Enter inserts a line break
+    editor->setFrameShape(QFrame::StyledPanel);
+    return editor;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(place);
+    return box;
+}
+
+int DivTowardZero(int a, int b) { return a / b; }  // C++ division truncates toward zero
+
+}  // namespace
+
+QPoint CentredPosition(QSize screen, QSize window)
+{
+    return {DivTowardZero(screen.width() - window.width(), 2),
+            DivTowardZero(screen.height() - window.height(), 2) - 10};
+}
+
+QUrl GuideUrl()
+{
+    return QUrl::fromUserInput(QStringLiteral(WEXLOR_GUIDE_HOST "/?t=" WEXLOR_GUIDE_TAG));
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    CreateControls();
+    CreateComponents();
+    BindHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Wexlor"));
+    // A fixed frame with the system menu and the close button only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(703, 372);
+
+    RichEdit1 = MakeEditor(this, "RichEdit1", {97, 16, 481, 345});
+    Button1 = MakeButton(this, "Button1", QStringLiteral("导入文件"), {8, 16, 81, 57});
+    Button2 = MakeButton(this, "Button2", QStringLiteral("转成大写"), {8, 160, 81, 57});
+    Button3 = MakeButton(this, "Button3", QStringLiteral("保存"), {8, 304, 81, 57});
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", QStringLiteral("源字符串"), {584, 13, 113, 97});
+    RichEdit2 = MakeEditor(GroupBox1, "RichEdit2", {8, 16, 97, 73});
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", QStringLiteral("新的字符串"), {584, 114, 113, 97});
+    RichEdit3 = MakeEditor(GroupBox2, "RichEdit3", {8, 16, 97, 73});
+    Button4 = MakeButton(this, "Button4", QStringLiteral("转成ASCII"), {8, 88, 81, 57});
+    Button5 = MakeButton(this, "Button5", QStringLiteral("替换"), {584, 216, 113, 49});
+    Button6 = MakeButton(this, "Button6", QStringLiteral("转成小写"), {8, 232, 81, 57});
+    Button7 = MakeButton(this, "Button7", QStringLiteral("统计"), {584, 264, 113, 49});
+    Button8 = MakeButton(this, "Button8", QStringLiteral("淘宝导购器"), {584, 312, 113, 49});
+
+    // The Tab cycle, which does not follow the visual order.
+    QWidget* const cycle[] = {RichEdit1, Button1, Button2, Button3, RichEdit2, RichEdit3,
+                              Button4,   Button5, Button6, Button7, Button8};
+    for (std::size_t i = 0; i + 1 < std::size(cycle); ++i)
+        setTabOrder(cycle[i], cycle[i + 1]);
+    RichEdit1->setFocus();
+}
+
+void TForm1::CreateComponents()
+{
+    openDialog_ = std::make_unique<FileDialog>(
+        this, false,
+        QStringLiteral("Text (*.txt)|*.txt|JS/CSS (*.js;*.css)|*.js;*.css|HTML (*.html;*.htm;*.shtml;*.xml;)|"
+                       "*.html;*.htm;*.shtml;*.xml|All Files(*.*)|*.*"));
+    OpenDialog1 = openDialog_.get();
+    OpenDialog1->dialog()->setObjectName(QStringLiteral("OpenDialog1"));
+
+    saveDialog_ = std::make_unique<FileDialog>(this, true, QStringLiteral("Text (*.txt)|*.txt|All Files(*.*)|*.*"));
+    SaveDialog1 = saveDialog_.get();
+    SaveDialog1->dialog()->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->dialog()->setWindowTitle(QStringLiteral("已经完成合并。。保存起来吧！！！"));
+    SaveDialog1->dialog()->setDefaultSuffix(QStringLiteral("txt"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(90);
+    Timer1->start();
+}
+
+void TForm1::BindHandlers()
+{
+    const std::pair<QPushButton*, void (TForm1::*)()> bindings[] = {
+        {Button1, &TForm1::Button1Click}, {Button2, &TForm1::Button2Click}, {Button3, &TForm1::Button3Click},
+        {Button4, &TForm1::Button4Click}, {Button5, &TForm1::Button5Click}, {Button6, &TForm1::Button6Click},
+        {Button7, &TForm1::Button7Click}, {Button8, &TForm1::Button8Click},
+    };
+    for (const auto& [button, handler] : bindings)
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] { Run([this, handler] { (this->*handler)(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(); }); });
+}
+
+void TForm1::Run(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        ShowFailure(this, "Out of memory");
+    } catch (const std::exception& e) {
+        ShowFailure(this, e.what());
+    }
+}
+
+void TForm1::FormCreate()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(CentredPosition(screen->geometry().size(), frameGeometry().size()));
+    QCoreApplication::setApplicationName(windowTitle());
+}
+
+void TForm1::Timer1Timer()
+{
+    const bool available = !EditorIsEmpty(RichEdit1);
+    for (QPushButton* button : {Button2, Button3, Button4, Button5, Button6, Button7})
+        button->setEnabled(available);
+}
+
+// The guide link: handed to the desktop's handler for web addresses; what
+// becomes of it is the desktop's matter, and nothing is reported.
+void TForm1::Button8Click() { QDesktopServices::openUrl(GuideUrl()); }
+
+void TForm1::Button1Click()
+{
+    if (!OpenDialog1->Execute())
+        return;
+    WriteEditor(RichEdit1, LoadTextFile(OpenDialog1->FileName()));
+}
+
+void TForm1::Button3Click()
+{
+    if (EditorIsEmpty(RichEdit1))
+        return;
+    if (!SaveDialog1->Execute())
+        return;
+    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1).view());
+}
+
+void TForm1::Button2Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    if (!document.empty())
+        WriteEditor(RichEdit1, ToUpperCase(document.view()));
+}
+
+void TForm1::Button6Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    if (!document.empty())
+        WriteEditor(RichEdit1, ToLowerCase(document.view()));
+}
+
+void TForm1::Button4Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    if (!document.empty())
+        WriteEditor(RichEdit1, CodeListing(document.view()));
+}
+
+// Replace and count share their preconditions: an empty document does
+// nothing at all; then an empty source string is warned about. Returns
+// false when the command is to stop.
+static bool SourceStringGiven(TForm1* form, const NarrowText& document, const NarrowText& source)
+{
+    if (document.empty())
+        return false;
+    if (source.empty()) {
+        ShowMessage(form, NarrowFromQString(QStringLiteral("字符替换")),
+                    NarrowFromQString(QStringLiteral("请输入源字符串！！！")));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::Button5Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    const NarrowText source = document.empty() ? NarrowText() : ReadEditor(RichEdit2);
+    if (!SourceStringGiven(this, document, source))
+        return;
+    WriteEditor(RichEdit1, Replace(document.view(), source.view(), ReadEditor(RichEdit3).view()));
+}
+
+void TForm1::Button7Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    const NarrowText source = document.empty() ? NarrowText() : ReadEditor(RichEdit2);
+    if (!SourceStringGiven(this, document, source))
+        return;
+    ShowMessage(this, NarrowFromQString(QStringLiteral("字符统计")),
+                CountMessage(Count(document.view(), source.view()), source.view()));
+}
+
+}  // namespace wexlor
