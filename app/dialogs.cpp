@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -91,6 +92,7 @@ FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter)
         patterns.replace(u';', u' ');
         if (patterns.trimmed() == QLatin1String("*.*"))
             patterns = QStringLiteral("*");  // every file, with or without a dot
+        labels_ << parts[i];
         filters_ << parts[i] + QStringLiteral(" (") + patterns.trimmed() + u')';
     }
     dialog_->setNameFilters(filters_);
@@ -104,9 +106,10 @@ bool FileDialog::Execute()
     if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return false;
     fileName_ = ToPath(dialog_->selectedFiles().constFirst());
-    filterIndex_ = static_cast<int>(filters_.indexOf(dialog_->selectedNameFilter())) + 1;
-    if (filterIndex_ < 1)
-        filterIndex_ = 1;
+    // The dialog names the chosen type by its label as shown.
+    const QString chosen = dialog_->selectedNameFilter();
+    const qsizetype index = std::max(labels_.indexOf(chosen), filters_.indexOf(chosen));
+    filterIndex_ = index >= 0 ? static_cast<int>(index) + 1 : 1;
     return true;
 }
 

@@ -1,0 +1,541 @@
+// The window, driven for real on the offscreen platform.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "codepage936.h"
+#include "dialogs.h"
+#include "editor_access.h"
+#include "form1.h"
+#include "skin.h"
+#include "textfile.h"
+
+using namespace wexlor;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+// What a modal box or dialog showed, captured while it was open.
+struct SeenBox {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QWidget* parent = nullptr;
+};
+
+// Calls `answer` with the next modal widget once it is open. The returned
+// watcher must be deleted when no widget is expected any more.
+// Only a modal widget of class T counts.
+template <class T = QWidget>
+QTimer* WhenModalOpens(std::function<void(QWidget*)> answer)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+        }
+    });
+    poll->start();
+    return poll;
+}
+
+// Runs `action`; if a message box opens meanwhile, records it and presses OK.
+SeenBox RecordBox(const std::function<void()>& action)
+{
+    SeenBox seen;
+    QPointer<QTimer> watcher = WhenModalOpens([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        seen = {true, box->icon(), box->windowTitle(), box->text(), box->standardButtons(), box->parentWidget()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    action();
+    QTest::qWait(30);  // a box would have opened by now
+    if (QWidget* left = QApplication::activeModalWidget())
+        left->close();
+    delete watcher.data();
+    return seen;
+}
+
+// As a user does it: go to the folder, type the name, press OK.
+void TypeNameAndAccept(QFileDialog* dialog, const QString& file)
+{
+    dialog->setDirectory(QFileInfo(file).absolutePath());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QFileInfo(file).fileName());
+    static_cast<QDialog*>(dialog)->accept();
+}
+
+// Runs `action`, which opens a file dialog, and answers it with `file`
+// (accept) or cancels it when `file` is empty; `inspect` sees it first.
+void AnswerFileDialog(const std::function<void()>& action, const QString& file,
+                      const std::function<void(QFileDialog*)>& inspect = {})
+{
+    WhenModalOpens([file, inspect](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        if (inspect)
+            inspect(dialog);
+        if (!file.isEmpty())
+            TypeNameAndAccept(dialog, file);
+        if (dialog->isVisible()) {  // cancelled, or the dialog refused the name
+            dialog->reject();
+            QVERIFY2(file.isEmpty(), "the file dialog did not take the name");
+        }
+    });
+    action();
+}
+
+NarrowText N(std::string_view bytes) { return NarrowText(bytes); }
+QByteArray Bytes(const NarrowText& t) { return QByteArray(t.data(), static_cast<qsizetype>(t.size())); }
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+    QList<QUrl> openedUrls;
+
+    void TypeDocument(const QByteArray& narrow)
+    {
+        WriteEditor(form->RichEdit1, N(narrow.toStdString()));
+        form->Timer1Timer();
+    }
+
+public slots:
+    void OpenUrl(const QUrl& url) { openedUrls << url; }
+
+private slots:
+    void initTestCase()
+    {
+        LoadChineseTranslations(*qApp);
+        QVERIFY(ApplySkin(*qApp));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "OpenUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "OpenUrl");
+    }
+
+    void init()
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() { form.reset(); }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("RichEdit1") << "RichEdit1" << "Form1" << QRect(97, 16, 481, 345) << "";
+        QTest::newRow("Button1") << "Button1" << "Form1" << QRect(8, 16, 81, 57) << "导入文件";
+        QTest::newRow("Button2") << "Button2" << "Form1" << QRect(8, 160, 81, 57) << "转成大写";
+        QTest::newRow("Button3") << "Button3" << "Form1" << QRect(8, 304, 81, 57) << "保存";
+        QTest::newRow("GroupBox1") << "GroupBox1" << "Form1" << QRect(584, 13, 113, 97) << "源字符串";
+        QTest::newRow("RichEdit2") << "RichEdit2" << "GroupBox1" << QRect(8, 16, 97, 73) << "";
+        QTest::newRow("GroupBox2") << "GroupBox2" << "Form1" << QRect(584, 114, 113, 97) << "新的字符串";
+        QTest::newRow("RichEdit3") << "RichEdit3" << "GroupBox2" << QRect(8, 16, 97, 73) << "";
+        QTest::newRow("Button4") << "Button4" << "Form1" << QRect(8, 88, 81, 57) << "转成ASCII";
+        QTest::newRow("Button5") << "Button5" << "Form1" << QRect(584, 216, 113, 49) << "替换";
+        QTest::newRow("Button6") << "Button6" << "Form1" << QRect(8, 232, 81, 57) << "转成小写";
+        QTest::newRow("Button7") << "Button7" << "Form1" << QRect(584, 264, 113, 49) << "统计";
+        QTest::newRow("Button8") << "Button8" << "Form1" << QRect(584, 312, 113, 49) << "淘宝导购器";
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        auto* widget = form->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(), geometry);
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            QCOMPARE(button->text(), caption);
+        if (auto* box = qobject_cast<QGroupBox*>(widget))
+            QCOMPARE(box->title(), caption);
+        if (auto* editor = qobject_cast<QPlainTextEdit*>(widget)) {
+            QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QCOMPARE(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+            QVERIFY(editor->tabChangesFocus());
+            QVERIFY(editor->toPlainText().isEmpty());
+        }
+    }
+
+    void window()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Wexlor"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Wexlor"));
+        QCOMPARE(form->size(), QSize(703, 372));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form->Timer1->interval(), 90);
+        QVERIFY(form->Timer1->isActive());
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        QVERIFY(!qApp->windowIcon().isNull());
+        for (int size : {16, 24, 32, 48})
+            QCOMPARE(qApp->windowIcon().pixmap(size).toImage().hasAlphaChannel(), true);
+        QCOMPARE(QApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("1024x768") << QSize(1024, 768) << QSize(709, 397) << QPoint(157, 175);
+        QTest::newRow("640 wide truncates toward zero") << QSize(640, 480) << QSize(709, 397) << QPoint(-34, 31);
+        QTest::newRow("barely taller than the window") << QSize(800, 410) << QSize(709, 397) << QPoint(45, -4);
+    }
+
+    void placement()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, window);
+        QFETCH(QPoint, position);
+        QCOMPARE(CentredPosition(screen, window), position);
+    }
+
+    void tabCycle()
+    {
+        TypeDocument("x");  // enables every button
+        QApplication::setActiveWindow(form.get());
+        form->RichEdit1->setFocus();
+        const QList<QWidget*> cycle = {form->Button1, form->Button2, form->Button3, form->RichEdit2,
+                                       form->RichEdit3, form->Button4, form->Button5, form->Button6,
+                                       form->Button7, form->Button8, form->RichEdit1};
+        for (QWidget* expected : cycle) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+    }
+
+    void availability()
+    {
+        const QList<QPushButton*> documentCommands = {form->Button2, form->Button3, form->Button4,
+                                                      form->Button5, form->Button6, form->Button7};
+        auto expectAvailable = [&](bool available) {
+            QTest::qWait(120);  // one tick or more
+            for (QPushButton* button : documentCommands)
+                QCOMPARE(button->isEnabled(), available);
+            QVERIFY(form->Button1->isEnabled());
+            QVERIFY(form->Button8->isEnabled());
+        };
+        expectAvailable(false);
+        QTest::keyClicks(form->RichEdit1, QStringLiteral("a"));
+        expectAvailable(true);
+        QTest::keyClick(form->RichEdit1, Qt::Key_Backspace);
+        expectAvailable(false);
+        QTest::keyClick(form->RichEdit1, Qt::Key_Return);
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("\r\n"));
+        expectAvailable(true);
+        form->RichEdit1->selectAll();
+        QTest::keyClick(form->RichEdit1, Qt::Key_Delete);
+        QTest::keyClicks(form->RichEdit2, QStringLiteral("source only"));
+        QTest::keyClicks(form->RichEdit3, QStringLiteral("new only"));
+        expectAvailable(false);
+    }
+
+    void typedTextReadsAsNarrow()
+    {
+        // Text outside ASCII arrives as the input method or a paste gives it.
+        form->RichEdit1->insertPlainText(QStringLiteral("中a"));
+        QTest::keyClick(form->RichEdit1, Qt::Key_Return);
+        form->RichEdit1->insertPlainText(QStringLiteral("€한"));
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("\xD6\xD0" "a\r\n\x80?"));
+        QTest::keyClick(form->RichEdit2, Qt::Key_Return);  // Enter breaks the line in the small editors too
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit2)), QByteArray("\r\n"));
+    }
+
+    void editorRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n");
+        QTest::newRow("lone CR") << QByteArray("one\rtwo");
+        QTest::newRow("lone LF") << QByteArray("one\ntwo\n");
+        QTest::newRow("mixed breaks") << QByteArray("\n\r\r\n\r");
+        QTest::newRow("0xFF") << QByteArray("\xFF");
+        QTest::newRow("lone lead byte at the end") << QByteArray("\xD6\xD0\xB0");
+        QTest::newRow("lead byte before a blank") << QByteArray("\x81 x");
+        QTest::newRow("TAB") << QByteArray("a\tb");
+        QTest::newRow("control bytes") << QByteArray("\x01\x02\x1B\x1F\x7F");
+        QTest::newRow("Chinese") << QByteArray("\xD6\xD0\xCE\xC4\x81\x41\x80");
+    }
+
+    void editorRoundTrip()
+    {
+        QFETCH(QByteArray, text);
+        WriteEditor(form->RichEdit1, N(text.toStdString()));
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), text);
+    }
+
+    void writingTheSameTextSendsNothing()
+    {
+        WriteEditor(form->RichEdit1, N("hello world"));
+        QTextCursor cursor = form->RichEdit1->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(7, QTextCursor::KeepAnchor);
+        form->RichEdit1->setTextCursor(cursor);
+        int changes = 0;
+        connect(form->RichEdit1, &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
+        WriteEditor(form->RichEdit1, N("hello world"));
+        QCOMPARE(changes, 0);
+        QCOMPARE(form->RichEdit1->textCursor().anchor(), 2);
+        QCOMPARE(form->RichEdit1->textCursor().position(), 7);
+        WriteEditor(form->RichEdit1, N("other"));
+        QCOMPARE(changes, 1);
+    }
+
+    void zeroByteTruncates()
+    {
+        WriteEditor(form->RichEdit1, N(std::string_view("ab\0cd", 5)));
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("ab"));
+    }
+
+    void failureText_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("letter") << QByteArray("Stream read error") << QByteArray("Stream read error.");
+        QTest::newRow("full stop") << QByteArray("Done.") << QByteArray("Done.");
+        QTest::newRow("exclamation") << QByteArray("Oops!") << QByteArray("Oops!");
+        QTest::newRow("parenthesis") << QByteArray("(x)") << QByteArray("(x)");
+        QTest::newRow("blank") << QByteArray("a ") << QByteArray("a ");
+        QTest::newRow("digit") << QByteArray("code 5") << QByteArray("code 5.");
+        QTest::newRow("slash") << QByteArray("a/") << QByteArray("a/.");
+        QTest::newRow("Chinese full stop") << QByteArray("完成。") << QByteArray("完成。.");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    void failureText()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(QByteArray::fromStdString(FailureText(message.toStdString())), shown);
+    }
+
+    void failureDisplay()
+    {
+        WriteEditor(form->RichEdit1, N("keep"));
+        const SeenBox seen = RecordBox([&] { form->Run([] { throw FileError("Stream read error"); }); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.caption, QStringLiteral("Wexlor"));
+        QCOMPARE(seen.text, QStringLiteral("Stream read error."));
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("keep"));
+        const SeenBox memory = RecordBox([&] { form->Run([] { throw std::bad_alloc(); }); });
+        QCOMPARE(memory.text, QStringLiteral("Out of memory."));
+    }
+
+    void guideLink()
+    {
+        openedUrls.clear();
+        QTest::mouseClick(form->Button8, Qt::LeftButton);
+        QCOMPARE(openedUrls.size(), 1);
+        QCOMPARE(openedUrls.first().host(), QStringLiteral(WEXLOR_GUIDE_HOST));
+        QCOMPARE(openedUrls.first().path(), QStringLiteral("/"));
+        QCOMPARE(openedUrls.first().query(), QStringLiteral("t=" WEXLOR_GUIDE_TAG));
+    }
+
+    void caseAndListingCommands_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("result");
+        QTest::newRow("upper") << QByteArray("Ab\r\n\xD5\x66") << "Button2" << QByteArray("AB\r\n\xD5\x66");
+        QTest::newRow("lower keeps 丄") << QByteArray("AB\x81\x41") << "Button6" << QByteArray("ab\x81\x41");
+        QTest::newRow("listing") << QByteArray("a\r\n\xD6\xD0") << "Button4" << QByteArray("97 13 10 214 208 ");
+    }
+
+    void caseAndListingCommands()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, result);
+        TypeDocument(document);
+        QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), result);
+    }
+
+    void commandsOnAnEmptyDocumentDoNothing()
+    {
+        WriteEditor(form->RichEdit2, N(""));
+        for (auto handler : {&TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
+                             &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click}) {
+            const SeenBox seen = RecordBox([&] { (form.get()->*handler)(); });
+            QVERIFY(!seen.shown);
+            QVERIFY(ReadEditor(form->RichEdit1).empty());
+        }
+    }
+
+    void emptySourceStringIsWarnedAbout()
+    {
+        TypeDocument("abc");
+        for (auto handler : {&TForm1::Button5Click, &TForm1::Button7Click}) {
+            const SeenBox seen = RecordBox([&] { (form.get()->*handler)(); });
+            QVERIFY(seen.shown);
+            QCOMPARE(seen.icon, QMessageBox::Warning);
+            QCOMPARE(seen.caption, QStringLiteral("字符替换"));
+            QCOMPARE(seen.text, QStringLiteral("请输入源字符串！！！"));
+            QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(seen.parent, form.get());
+            QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("abc"));
+        }
+    }
+
+    void replaceAndCount()
+    {
+        TypeDocument("\x81\x41\x41 %d");
+        WriteEditor(form->RichEdit2, N("A"));
+        WriteEditor(form->RichEdit3, N("B"));
+        const SeenBox count = RecordBox([&] { form->Button7Click(); });
+        QCOMPARE(count.caption, QStringLiteral("字符统计"));
+        QCOMPARE(count.text, QStringLiteral("共找到 1 个 \"A\""));
+        QCOMPARE(count.icon, QMessageBox::Warning);
+        const SeenBox replace = RecordBox([&] { form->Button5Click(); });
+        QVERIFY(!replace.shown);
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("\x81\x41" "B %d"));
+
+        WriteEditor(form->RichEdit2, N("%d\r\n\"%s"));
+        TypeDocument("x%d\r\n\"%sy");
+        const SeenBox literal = RecordBox([&] { form->Button7Click(); });
+        QCOMPARE(literal.text, QStringLiteral("共找到 1 个 \"%d\n\"%s\""));
+    }
+
+    void importAndSave()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("中文.txt"));
+        const QByteArray original("\xD6\xD0\xCE\xC4\r\nline\nlone CR\r\xFF end");
+        WriteFile(in, original);
+
+        AnswerFileDialog([&] { form->Button1Click(); }, in, [](QFileDialog* dialog) {
+            QCOMPARE(dialog->objectName(), QStringLiteral("OpenDialog1"));
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            QStringList labels;
+            for (int i = 0; i < types->count(); ++i)
+                labels << types->itemText(i);
+            QCOMPARE(labels, QStringList({"Text (*.txt)", "JS/CSS (*.js;*.css)", "HTML (*.html;*.htm;*.shtml;*.xml;)",
+                                          "All Files(*.*)"}));
+            dialog->selectNameFilter(dialog->nameFilters().value(3));
+        });
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), original);
+
+        const QString out = dir.filePath(QStringLiteral("saved"));
+        AnswerFileDialog([&] { form->Run([&] { form->Button3Click(); }); }, out, [](QFileDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("已经完成合并。。保存起来吧！！！"));
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
+            QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            QVERIFY(dialog->selectedFiles().value(0).isEmpty() ||
+                    !dialog->selectedFiles().value(0).endsWith(QStringLiteral("中文.txt")));  // an import does not fill it
+        });
+        QCOMPARE(ReadFile(out + QStringLiteral(".txt")), original);
+
+        // Both dialogs offer the last name and file type again.
+        AnswerFileDialog([&] { form->Button1Click(); }, QString(), [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->selectedFiles().value(0), in);
+            QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("All Files(*.*)"));
+        });
+        AnswerFileDialog([&] { form->Button3Click(); }, QString(), [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->selectedFiles().value(0), out + QStringLiteral(".txt"));
+        });
+    }
+
+    void importFailureKeepsTheDocument()
+    {
+        TypeDocument("keep me");
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+        SeenBox seen;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            WhenModalOpens<QMessageBox>([&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                QVERIFY(message);
+                seen = {true, message->icon(), message->windowTitle(), message->text(), message->standardButtons(),
+                        message->parentWidget()};
+                message->button(QMessageBox::Ok)->click();
+            });
+            TypeNameAndAccept(dialog, missing);
+        });
+        form->Run([&] { form->Button1Click(); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("keep me"));
+    }
+
+    void exitCodeWithoutDisplay()
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(WEXLOR_BINARY), {});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError().trimmed();
+        QCOMPARE(err.count('\n'), 0);
+        QVERIFY2(err.startsWith("wexlor: cannot create the window"), err.constData());
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "test_window.moc"
