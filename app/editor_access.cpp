@@ -7,26 +7,35 @@
 
 namespace wexlor {
 
+namespace {
+
+// The raw text keeps block breaks as U+2029 and line separators as U+2028,
+// which is the editor text form of codepage936.h.
+QString RawText(const QPlainTextEdit* editor) { return editor->document()->toRawText(); }
+
+std::u16string_view Units(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+}  // namespace
+
 NarrowText ReadEditor(const QPlainTextEdit* editor)
 {
-    const QTextDocument* document = editor->document();
-    if (document->isEmpty())
+    if (editor->document()->isEmpty())
         return {};
-    // The raw text keeps block breaks as U+2029 and line separators as
-    // U+2028, which is the editor text form that EditorToNarrow expects.
-    const QString raw = document->toRawText();
-    return EditorToNarrow(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
-                                              static_cast<std::size_t>(raw.size())));
+    return EditorToNarrow(Units(RawText(editor)));
 }
 
 void WriteEditor(QPlainTextEdit* editor, const NarrowText& text)
 {
     const std::string_view view = text.view();
-    const NarrowText stored(view.substr(0, view.find('\0')));
-    if (ReadEditor(editor) == stored)
-        return;
-    const std::u16string units = NarrowToEditor(stored.view());
-    editor->setPlainText(QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size())));
+    const std::string_view stored = view.substr(0, view.find('\0'));
+    if (EditorTextEquals(Units(RawText(editor)), stored))
+        return;  // the editor holds exactly this text already: send nothing
+    QString shown(static_cast<qsizetype>(stored.size()), Qt::Uninitialized);
+    shown.truncate(static_cast<qsizetype>(NarrowToEditor(stored, reinterpret_cast<char16_t*>(shown.data()))));
+    editor->setPlainText(shown);
 }
 
 bool EditorIsEmpty(const QPlainTextEdit* editor) { return editor->document()->isEmpty(); }

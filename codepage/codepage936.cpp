@@ -82,12 +82,11 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count)
     return NarrowText(std::move(out));
 }
 
-std::u16string NarrowToEditor(std::string_view narrow)
+std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
 {
     const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
     const std::size_t n = narrow.size();
-    std::u16string out(n, u'\0');  // every step takes a byte or more and gives one unit
-    char16_t* o = out.data();
+    char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {
         // Eight plain ASCII bytes (none >= 0x80, none below 0x0E, which
@@ -134,33 +133,77 @@ std::u16string NarrowToEditor(std::string_view narrow)
         *o++ = static_cast<char16_t>(kEscapeBase + b);  // not a character: escape the byte
         ++i;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return static_cast<std::size_t>(o - out);
+}
+
+std::u16string NarrowToEditor(std::string_view narrow)
+{
+    std::u16string out(narrow.size(), u'\0');  // never more units than bytes
+    out.resize(NarrowToEditor(narrow, out.data()));
     return out;
 }
+
+namespace {
+
+// The narrow bytes of the editor unit at units[i] (one or two), at out.
+inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* out) noexcept
+{
+    const char16_t u = units[i];
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u == kParagraphSeparator) {
+        out[0] = '\r';
+        out[1] = '\n';
+        return 2;
+    }
+    if (u == kLineSeparator) {
+        out[0] = '\n';
+        return 1;
+    }
+    if (u >= kEscapeBase && u <= 0xDCFF && !(i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF)) {
+        const unsigned b = u - kEscapeBase;
+        out[0] = (b == '\r' || b >= 0x80) ? static_cast<char>(b) : '?';
+        return 1;
+    }
+    return static_cast<unsigned>(PutCode(out, u) - out);
+}
+
+}  // namespace
 
 NarrowText EditorToNarrow(std::u16string_view units)
 {
     const std::size_t n = units.size();
     std::string out(n * 2, '\0');
     char* o = out.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t u = units[i];
-        if (u < 0x80) {
-            *o++ = static_cast<char>(u);
-        } else if (u == kParagraphSeparator) {
-            *o++ = '\r';
-            *o++ = '\n';
-        } else if (u == kLineSeparator) {
-            *o++ = '\n';
-        } else if (u >= kEscapeBase && u <= 0xDCFF && !(i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF)) {
-            const unsigned b = u - kEscapeBase;
-            *o++ = (b == '\r' || b >= 0x80) ? static_cast<char>(b) : '?';
-        } else {
-            o = PutCode(o, u);
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 4 <= n && (Load64(units.data() + i) & 0xFF80FF80FF80FF80ull) == 0) {
+            for (int k = 0; k < 4; ++k)
+                o[k] = static_cast<char>(units[i + k]);
+            o += 4;
+            i += 4;
+            continue;
         }
+        o += EditorUnitBytes(units, i, o);
+        ++i;
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return NarrowText(std::move(out));
+}
+
+bool EditorTextEquals(std::u16string_view units, std::string_view narrow) noexcept
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char bytes[2];
+        const unsigned count = EditorUnitBytes(units, i, bytes);
+        if (narrow.size() - at < count || std::memcmp(narrow.data() + at, bytes, count) != 0)
+            return false;
+        at += count;
+    }
+    return at == narrow.size();
 }
 
 }  // namespace wexlor

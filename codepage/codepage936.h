@@ -90,6 +90,14 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count);
 std::u16string NarrowToEditor(std::string_view narrow);
 NarrowText EditorToNarrow(std::u16string_view units);
 
+// NarrowToEditor into the caller's buffer, which must have room for
+// narrow.size() units (never more are needed); returns the units written.
+std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept;
+
+// Whether EditorToNarrow(units) == narrow, without building it: stops at
+// the first difference.
+bool EditorTextEquals(std::u16string_view units, std::string_view narrow) noexcept;
+
 // Convenience for tests and messages.
 inline NarrowText WideToNarrow(std::u16string_view units)
 {

@@ -139,7 +139,16 @@ TEST(CodePage, EditorRoundTripOnRandomBytes)
         std::string text(random() % 40, '\0');
         for (char& c : text)
             c = static_cast<char>(1 + random() % 255);  // the editors never hold a zero byte
-        ASSERT_EQ(Bytes(EditorToNarrow(NarrowToEditor(text))), text) << round;
+        const std::u16string shown = NarrowToEditor(text);
+        ASSERT_EQ(Bytes(EditorToNarrow(shown)), text) << round;
+        ASSERT_TRUE(EditorTextEquals(shown, text)) << round;
+        if (!text.empty()) {
+            ASSERT_FALSE(EditorTextEquals(shown, text.substr(1))) << round;
+            ASSERT_FALSE(EditorTextEquals(shown, text + "x")) << round;
+            std::string changed = text;
+            changed[random() % changed.size()] ^= 0x01;
+            ASSERT_EQ(EditorTextEquals(shown, changed), Bytes(EditorToNarrow(shown)) == changed) << round;
+        }
     }
 }
 

@@ -1,0 +1,535 @@
+// Each operation of the core against its anchor, in one run. At the end a
+// table gives every ratio with its goal. Run: scripts/bench.sh
+//
+// Peak memory of an import is measured in a fresh process of this same
+// program (--import-peak FILE), so that nothing else sits in its memory.
+
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codepage936.h"
+#include "textfile.h"
+#include "textops.h"
+
+using namespace wexlor;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMB = 1 << 20;
+
+// ---- inputs ---------------------------------------------------------------
+
+// Common Chinese characters (GB2312 level 1, the full rows B0..D6), seeded.
+std::string ChineseText(std::size_t bytes, unsigned seed = 1)
+{
+    std::mt19937 random(seed);
+    std::string text;
+    text.reserve(bytes + 2);
+    while (text.size() < bytes) {
+        text += static_cast<char>(0xB0 + random() % 39);
+        text += static_cast<char>(0xA1 + random() % 94);
+    }
+    text.resize(bytes & ~std::size_t{1});
+    return text;
+}
+
+std::string AsciiText(std::size_t bytes)
+{
+    static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "Text", "file"};
+    std::mt19937 random(2);
+    std::string text;
+    text.reserve(bytes + 16);
+    while (text.size() < bytes) {
+        text += words[random() % 10];
+        text += random() % 12 == 0 ? "\r\n" : " ";
+    }
+    text.resize(bytes);
+    return text;
+}
+
+// Chinese sentences with ASCII words between them.
+std::string MixedText(std::size_t bytes)
+{
+    std::mt19937 random(3);
+    const std::string chinese = ChineseText(4096, 4);
+    const std::string ascii = AsciiText(4096);
+    std::string text;
+    text.reserve(bytes + 64);
+    while (text.size() < bytes) {
+        const std::size_t c = (random() % 16) * 2;
+        text.append(chinese, (random() % 2000) * 2, c + 2);
+        text += ' ';
+        text.append(ascii, random() % 4000, 1 + random() % 24);
+        text += random() % 8 == 0 ? "\r\n" : " ";
+    }
+    text.resize(bytes);
+    return text;
+}
+
+// 中文 repeated: 形 (D0 CE) occurs only across character boundaries.
+std::string PureChineseWorstCase(std::size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + 4 <= bytes)
+        text += "\xD6\xD0\xCE\xC4";
+    return text;
+}
+
+std::u16string ToUtf16(const std::string& narrow) { return NarrowToEditor(narrow); }
+
+std::string Iconv(const char* to, const char* from, const std::string& in, std::size_t out_capacity)
+{
+    iconv_t cd = iconv_open(to, from);
+    std::string out(out_capacity, '\0');
+    char* inp = const_cast<char*>(in.data());
+    std::size_t inleft = in.size();
+    char* outp = out.data();
+    std::size_t outleft = out.size();
+    iconv(cd, &inp, &inleft, &outp, &outleft);
+    iconv_close(cd);
+    out.resize(out.size() - outleft);
+    return out;
+}
+
+const std::string& Input(const std::string& name)
+{
+    static std::map<std::string, std::string> inputs;
+    auto it = inputs.find(name);
+    if (it != inputs.end())
+        return it->second;
+    std::string text;
+    if (name == "chinese16")
+        text = ChineseText(16 * kMB);
+    else if (name == "ascii16")
+        text = AsciiText(16 * kMB);
+    else if (name == "mixed64")
+        text = MixedText(64 * kMB);
+    else if (name == "chinese64")
+        text = ChineseText(64 * kMB);
+    else if (name == "worst1")
+        text = PureChineseWorstCase(1 * kMB);
+    else if (name == "worst64")
+        text = PureChineseWorstCase(64 * kMB);
+    return inputs.emplace(name, std::move(text)).first->second;
+}
+
+fs::path BenchFolder()
+{
+    static const fs::path folder = [] {
+        fs::path p = fs::temp_directory_path() / ("wexlor-bench-" + std::to_string(getpid()));
+        fs::create_directories(p);
+        return p;
+    }();
+    return folder;
+}
+
+fs::path BenchFile(const std::string& name, const std::string& bytes)
+{
+    const fs::path path = BenchFolder() / name;
+    if (!fs::exists(path))
+        std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+const std::string& Utf8Of(const std::string& name)
+{
+    static std::map<std::string, std::string> utf8;
+    auto it = utf8.find(name);
+    if (it == utf8.end()) {
+        const std::string& narrow = Input(name);
+        it = utf8.emplace(name, Iconv("UTF-8", "CP936", narrow, narrow.size() * 2)).first;
+    }
+    return it->second;
+}
+
+// ---- conversions ----------------------------------------------------------
+
+void NarrowToUtf16(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NarrowToEditor(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void IconvNarrowToUtf16(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Iconv("UTF-16LE", "CP936", text, text.size() * 2));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void Utf16ToNarrow(benchmark::State& state, const char* input)
+{
+    const std::u16string units = ToUtf16(Input(input));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WideToNarrow(units));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Input(input).size()));
+}
+
+void IconvUtf16ToNarrow(benchmark::State& state, const char* input)
+{
+    const std::u16string units = ToUtf16(Input(input));
+    const std::string bytes(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Iconv("CP936", "UTF-16LE", bytes, bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Input(input).size()));
+}
+
+// ---- text operations ------------------------------------------------------
+
+void CountOp(benchmark::State& state, const char* input, const char* source)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Count(text, source));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void ReplaceOp(benchmark::State& state, const char* input, const char* source)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Replace(text, source, "\xCC\xE6"));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// Anchors: a plain memmem byte count and a memmem-based replace, both
+// without the character-start rule.
+void MemmemCount(benchmark::State& state, const char* input, const char* source)
+{
+    const std::string& text = Input(input);
+    const std::size_t len = std::strlen(source);
+    for (auto _ : state) {
+        std::size_t n = 0;
+        const char* p = text.data();
+        const char* end = text.data() + text.size();
+        while (const void* hit = memmem(p, static_cast<std::size_t>(end - p), source, len)) {
+            ++n;
+            p = static_cast<const char*>(hit) + len;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void MemmemReplace(benchmark::State& state, const char* input, const char* source)
+{
+    const std::string& text = Input(input);
+    const std::size_t len = std::strlen(source);
+    for (auto _ : state) {
+        std::string out;
+        out.reserve(text.size());
+        const char* p = text.data();
+        const char* end = text.data() + text.size();
+        while (const void* hit = memmem(p, static_cast<std::size_t>(end - p), source, len)) {
+            const char* h = static_cast<const char*>(hit);
+            out.append(p, h);
+            out.append("\xCC\xE6");
+            p = h + len;
+        }
+        out.append(p, end);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void UpperOp(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ToUpperCase(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void LowerOp(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ToLowerCase(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// Anchor: the plain byte-wise toupper loop.
+void TransformToupper(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state) {
+        std::string out(text.size(), '\0');
+        std::transform(text.begin(), text.end(), out.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void ListingOp(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CodeListing(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// Anchor: snprintf("%u ") per byte.
+void SnprintfListing(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    for (auto _ : state) {
+        std::string out(text.size() * 4 + 4, '\0');
+        char* o = out.data();
+        for (unsigned char c : text)
+            o += std::snprintf(o, 5, "%u ", static_cast<unsigned>(c));
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// ---- files ----------------------------------------------------------------
+
+void LoadFile(benchmark::State& state, const fs::path& path)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadTextFile(path));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
+}
+
+// Anchor: reading the file into memory, nothing else.
+void PlainRead(benchmark::State& state, const fs::path& path)
+{
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::string bytes(fs::file_size(path), '\0');
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
+}
+
+// Anchor: iconv converting the same bytes from UTF-8 to CP936.
+void IconvUtf8ToNarrow(benchmark::State& state, const std::string& name)
+{
+    const std::string& utf8 = Utf8Of(name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Iconv("CP936", "UTF-8", utf8, utf8.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+}
+
+// The same cost as the valid UTF-8 import plus one copy of the content.
+void CopyOfContent(benchmark::State& state, const std::string& name)
+{
+    const std::string& utf8 = Utf8Of(name);
+    for (auto _ : state) {
+        std::string copy(utf8);
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+}
+
+void WriteFile(benchmark::State& state)
+{
+    const std::string& text = Input("mixed64");
+    const fs::path path = BenchFolder() / "written.txt";
+    for (auto _ : state)
+        WriteTextFile(path, text);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// Anchor: write the bytes to a file and fsync it.
+void PlainWriteFsync(benchmark::State& state)
+{
+    const std::string& text = Input("mixed64");
+    const fs::path path = BenchFolder() / "plain.txt";
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// ---- registration and the ratio table ------------------------------------
+
+void Register()
+{
+    auto reg = [](const std::string& name, auto fn) {
+        return benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    };
+    for (const char* in : {"chinese16", "ascii16"}) {
+        const std::string s = in;
+        reg("narrow_to_utf16/" + s, [in](benchmark::State& st) { NarrowToUtf16(st, in); });
+        reg("iconv_cp936_to_utf16/" + s, [in](benchmark::State& st) { IconvNarrowToUtf16(st, in); });
+        reg("utf16_to_narrow/" + s, [in](benchmark::State& st) { Utf16ToNarrow(st, in); });
+        reg("iconv_utf16_to_cp936/" + s, [in](benchmark::State& st) { IconvUtf16ToNarrow(st, in); });
+    }
+    reg("count_worst/1MB", [](benchmark::State& st) { CountOp(st, "worst1", "\xD0\xCE"); });
+    reg("count_worst/64MB", [](benchmark::State& st) { CountOp(st, "worst64", "\xD0\xCE"); });
+    reg("replace_worst/1MB", [](benchmark::State& st) { ReplaceOp(st, "worst1", "\xD0\xCE"); });
+    reg("replace_worst/64MB", [](benchmark::State& st) { ReplaceOp(st, "worst64", "\xD0\xCE"); });
+    for (const char* in : {"mixed64", "chinese64"}) {
+        const std::string s = in;
+        const char* source = s == "mixed64" ? "fox" : "\xB0\xA1";
+        reg("count/" + s, [in, source](benchmark::State& st) { CountOp(st, in, source); });
+        reg("memmem_count/" + s, [in, source](benchmark::State& st) { MemmemCount(st, in, source); });
+        reg("replace/" + s, [in, source](benchmark::State& st) { ReplaceOp(st, in, source); });
+        reg("memmem_replace/" + s, [in, source](benchmark::State& st) { MemmemReplace(st, in, source); });
+        reg("upper/" + s, [in](benchmark::State& st) { UpperOp(st, in); });
+        reg("lower/" + s, [in](benchmark::State& st) { LowerOp(st, in); });
+        reg("transform_toupper/" + s, [in](benchmark::State& st) { TransformToupper(st, in); });
+        reg("listing/" + s, [in](benchmark::State& st) { ListingOp(st, in); });
+        reg("snprintf_listing/" + s, [in](benchmark::State& st) { SnprintfListing(st, in); });
+    }
+    // Imports of 64 MB files.
+    static const std::string ascii64 = AsciiText(64 * kMB);
+    const fs::path utf8_chinese = BenchFile("utf8-chinese.txt", Utf8Of("chinese64"));
+    const fs::path utf8_ascii = BenchFile("ascii.txt", ascii64);
+    const fs::path gbk_early = BenchFile("gbk-early.txt", Input("chinese64"));
+    const fs::path utf8_late = BenchFile("utf8-late.txt", Utf8Of("chinese64") + "\xFF");
+    reg("load_utf8/chinese64", [utf8_chinese](benchmark::State& st) { LoadFile(st, utf8_chinese); });
+    reg("iconv_utf8_to_cp936/chinese64", [](benchmark::State& st) { IconvUtf8ToNarrow(st, "chinese64"); });
+    reg("load_utf8/ascii64", [utf8_ascii](benchmark::State& st) { LoadFile(st, utf8_ascii); });
+    reg("iconv_utf8_to_cp936/ascii64", [](benchmark::State& st) {
+        const std::string& utf8 = ascii64;
+        for (auto _ : st)
+            benchmark::DoNotOptimize(Iconv("CP936", "UTF-8", utf8, utf8.size()));
+        st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * utf8.size()));
+    });
+    reg("load_gbk_breaks_early/chinese64", [gbk_early](benchmark::State& st) { LoadFile(st, gbk_early); });
+    reg("plain_read/gbk64", [gbk_early](benchmark::State& st) { PlainRead(st, gbk_early); });
+    reg("load_utf8_breaks_at_end/chinese64", [utf8_late](benchmark::State& st) { LoadFile(st, utf8_late); });
+    reg("copy_of_content/chinese64", [](benchmark::State& st) { CopyOfContent(st, "chinese64"); });
+    reg("write_text_file/mixed64", [](benchmark::State& st) { WriteFile(st); });
+    reg("plain_write_fsync/mixed64", [](benchmark::State& st) { PlainWriteFsync(st); });
+}
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/min_time:"));
+            seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Seconds(const std::string& name) const
+    {
+        auto it = seconds_.find(name);
+        return it == seconds_.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+// Peak resident memory of one import, in a process of its own.
+int ImportPeak(const char* file)
+{
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const NarrowText text = LoadTextFile(file);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const double size = static_cast<double>(fs::file_size(file));
+    std::printf("%.0f\n", static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024.0 / size * 1000.0);
+    return text.empty() ? 1 : 0;
+}
+
+double MeasurePeak(const char* self, const fs::path& file)
+{
+    const std::string command = std::string(self) + " --import-peak " + file.string();
+    std::FILE* p = popen(command.c_str(), "r");
+    double permille = 0;
+    if (p && std::fscanf(p, "%lf", &permille) != 1)
+        permille = 0;
+    if (p)
+        pclose(p);
+    return permille / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--import-peak") == 0)
+        return ImportPeak(argv[2]);
+
+    benchmark::Initialize(&argc, argv);
+    Register();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+
+    struct Ratio {
+        std::string what;
+        double value;
+        double goal;
+        bool at_most;  // the goal is an upper bound
+    };
+    auto t = [&](const std::string& name) { return collector.Seconds(name); };
+    auto speedup = [&](const std::string& ours, const std::string& anchor) {
+        return t(ours) > 0 ? t(anchor) / t(ours) : 0;
+    };
+    std::vector<Ratio> ratios = {
+        {"cp936->UTF-16 vs iconv, Chinese", speedup("narrow_to_utf16/chinese16", "iconv_cp936_to_utf16/chinese16"), 2, false},
+        {"cp936->UTF-16 vs iconv, ASCII", speedup("narrow_to_utf16/ascii16", "iconv_cp936_to_utf16/ascii16"), 5, false},
+        {"UTF-16->cp936 vs iconv, Chinese", speedup("utf16_to_narrow/chinese16", "iconv_utf16_to_cp936/chinese16"), 2, false},
+        {"UTF-16->cp936 vs iconv, ASCII", speedup("utf16_to_narrow/ascii16", "iconv_utf16_to_cp936/ascii16"), 5, false},
+        {"count worst case, time/MB 64MB vs 1MB", t("count_worst/64MB") / 64 / t("count_worst/1MB"), 1.5, true},
+        {"replace worst case, time/MB 64MB vs 1MB", t("replace_worst/64MB") / 64 / t("replace_worst/1MB"), 1.5, true},
+    };
+    for (const char* in : {"mixed64", "chinese64"}) {
+        const std::string s = in;
+        ratios.push_back({("count vs memmem count, " + s), speedup("count/" + s, "memmem_count/" + s), 0.8, false});
+        ratios.push_back({("replace vs memmem replace, " + s), speedup("replace/" + s, "memmem_replace/" + s), 0.5, false});
+        ratios.push_back({("upper vs transform toupper, " + s), speedup("upper/" + s, "transform_toupper/" + s), 2, false});
+        ratios.push_back({("lower vs transform toupper, " + s), speedup("lower/" + s, "transform_toupper/" + s), 2, false});
+        ratios.push_back({("listing vs snprintf loop, " + s), speedup("listing/" + s, "snprintf_listing/" + s), 20, false});
+        ratios.push_back({("listing GB/s of input, " + s), t("listing/" + s) > 0 ? 64.0 * kMB / 1e9 / t("listing/" + s) : 0, 1, false});
+    }
+    ratios.push_back({"import UTF-8 Chinese vs iconv UTF-8->CP936", speedup("load_utf8/chinese64", "iconv_utf8_to_cp936/chinese64"), 2, false});
+    ratios.push_back({"import ASCII vs iconv UTF-8->CP936", speedup("load_utf8/ascii64", "iconv_utf8_to_cp936/ascii64"), 5, false});
+    ratios.push_back({"import GBK (rule breaks early) vs plain read", t("load_gbk_breaks_early/chinese64") / t("plain_read/gbk64"), 1.5, true});
+    ratios.push_back({"import breaking at the end vs UTF-8 import + one copy",
+                      t("load_utf8_breaks_at_end/chinese64") / (t("load_utf8/chinese64") + t("copy_of_content/chinese64")), 1.0, true});
+    ratios.push_back({"WriteTextFile vs plain write + fsync", t("write_text_file/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
+    const double peak_utf8 = MeasurePeak(argv[0], BenchFolder() / "utf8-chinese.txt");
+    const double peak_gbk = MeasurePeak(argv[0], BenchFolder() / "gbk-early.txt");
+    ratios.push_back({"peak memory of import / file size, UTF-8 Chinese", peak_utf8, 3, true});
+    ratios.push_back({"peak memory of import / file size, GBK", peak_gbk, 3, true});
+
+    std::printf("\n%-58s %10s %8s\n", "ratio (same run)", "measured", "goal");
+    int missed = 0;
+    for (const Ratio& r : ratios) {
+        const bool met = r.at_most ? r.value <= r.goal : r.value >= r.goal;
+        missed += met ? 0 : 1;
+        std::printf("%-58s %10.2f %s%-6.1f %s\n", r.what.c_str(), r.value, r.at_most ? "<=" : ">=", r.goal, met ? "ok" : "MISSED");
+    }
+    std::printf("%d of %zu goals met\n", static_cast<int>(ratios.size()) - missed, ratios.size());
+    fs::remove_all(BenchFolder());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,128 @@
+// The window's share of the work, on the offscreen platform: the
+// availability tick on an empty and a 50 MB document, and a whole Replace
+// and a whole import of 20 MB against the editor's own read and write of
+// the same text. Median of a few runs, ratios printed at the end.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "codepage936.h"
+#include "editor_access.h"
+#include "form1.h"
+#include "textfile.h"
+
+using namespace wexlor;
+
+namespace {
+
+std::string Document(std::size_t bytes)
+{
+    std::mt19937 random(5);
+    std::string text;
+    text.reserve(bytes + 8);
+    while (text.size() < bytes) {
+        text += static_cast<char>(0xB0 + random() % 39);
+        text += static_cast<char>(0xA1 + random() % 94);
+        if (random() % 6 == 0)
+            text += " word ";
+        if (random() % 40 == 0)
+            text += "\r\n";
+    }
+    text.resize(bytes);
+    return text;
+}
+
+QString Shown(const std::string& narrow)
+{
+    const std::u16string units = NarrowToEditor(narrow);
+    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+}
+
+// Median seconds of `runs` runs of `timed`, each after `prepare`.
+double Median(int runs, const std::function<void()>& prepare, const std::function<void()>& timed)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer clock;
+        clock.start();
+        timed();
+        seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    TForm1 form;
+    form.Timer1->stop();  // ticks are called by hand here
+
+    // Availability tick: empty vs 50 MB.
+    constexpr int kTicks = 20000;
+    auto tick_cost = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kTicks; ++i)
+            form.Timer1Timer();
+        return static_cast<double>(clock.nsecsElapsed()) / kTicks;
+    };
+    WriteEditor(form.RichEdit1, NarrowText());
+    const double tick_empty = tick_cost();
+    WriteEditor(form.RichEdit1, NarrowText(std::string("x")));
+    const double tick_one = tick_cost();
+    WriteEditor(form.RichEdit1, NarrowText(Document(50u << 20)));
+    const double tick_full = tick_cost();
+
+    // Replace on 20 MB: the whole command vs the editor's own read + write.
+    const std::string doc = Document(20u << 20);
+    const QString doc_shown = Shown(doc);
+    WriteEditor(form.RichEdit2, NarrowText(std::string("word")));
+    WriteEditor(form.RichEdit3, NarrowText(std::string("WORD")));
+    const double replace = Median(
+        3, [&] { form.RichEdit1->setPlainText(doc_shown); }, [&] { form.Button5Click(); });
+    const QString result_shown = form.RichEdit1->document()->toRawText();
+    const double editor_read_write = Median(
+        3, [&] { form.RichEdit1->setPlainText(doc_shown); },
+        [&] {
+            const QString read = form.RichEdit1->document()->toRawText();
+            form.RichEdit1->setPlainText(result_shown);
+            (void)read;
+        });
+
+    // Import of a 20 MB unmarked GBK file vs the editor's own write.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "wexlor-window-bench.txt";
+    std::ofstream(file, std::ios::binary) << doc;
+    const double import = Median(
+        3, [&] { form.RichEdit1->setPlainText(QString()); },
+        [&] { WriteEditor(form.RichEdit1, LoadTextFile(file)); });
+    const double editor_write = Median(
+        3, [&] { form.RichEdit1->setPlainText(QString()); }, [&] { form.RichEdit1->setPlainText(doc_shown); });
+    std::filesystem::remove(file);
+
+    std::printf("%-58s %10s %8s\n", "window (same run)", "measured", "goal");
+    std::printf("%-58s %10.0f\n", "availability tick, empty document (ns)", tick_empty);
+    std::printf("%-58s %10.0f\n", "availability tick, 1-byte document (ns)", tick_one);
+    std::printf("%-58s %10.0f\n", "availability tick, 50 MB document (ns)", tick_full);
+    std::printf("%-58s %10.2f %8s\n", "tick cost 50 MB / 1 byte (buttons enabled in both)", tick_full / tick_one, "~1");
+    std::printf("%-58s %10.3f\n", "Replace 20 MB, whole command (s)", replace);
+    std::printf("%-58s %10.3f\n", "editor's own read + write of it (s)", editor_read_write);
+    std::printf("%-58s %10.2f %8s\n", "Replace / editor read + write", replace / editor_read_write, "<=1.5");
+    std::printf("%-58s %10.3f\n", "import 20 MB, load + show (s)", import);
+    std::printf("%-58s %10.3f\n", "editor's own write of it (s)", editor_write);
+    std::printf("%-58s %10.2f %8s\n", "import / editor write", import / editor_write, "<=1.5");
+    return 0;
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the optimised build and runs every benchmark; each prints its
+# ratios against its anchor (measured in the same run) at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target wexlor_bench window_bench
+build/release/bench/wexlor_bench "$@"
+QT_QPA_PLATFORM=offscreen build/release/bench/window_bench
