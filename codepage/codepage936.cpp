@@ -1,9 +1,13 @@
 #include "codepage936.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "cp936_tables.h"
+#include "overwrite.h"
+#include "simd.h"
 
 namespace wexlor {
 namespace {
@@ -12,28 +16,24 @@ constexpr char16_t kParagraphSeparator = 0x2029;
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kEscapeBase = 0xDC00;
 
-constexpr std::uint64_t kHighBits8 = 0x8080808080808080ull;
-constexpr std::uint64_t kOnes8 = 0x0101010101010101ull;
-
-inline std::uint64_t Load64(const void* p) noexcept
+// The unit of every byte pair, indexed by (first << 8 | second); 0 where
+// the pair is no character. One load per character, no range checks.
+const char16_t* PairUnits()
 {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// The UTF-16 unit of the pair (lead, trail), or 0 when it is no character.
-inline char16_t DoubleUnit(unsigned char lead, unsigned char trail) noexcept
-{
-    if (trail < 0x40)
-        return 0;
-    return static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
+    static const std::unique_ptr<char16_t[]> table = [] {
+        auto t = std::make_unique<char16_t[]>(65536);
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFF; ++trail)
+                t[lead << 8 | trail] = static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
+        return t;
+    }();
+    return table.get();
 }
 
 // Appends the code of one unit at out, returns the new end.
 inline char* PutCode(char* out, char16_t unit) noexcept
 {
-    const std::uint16_t code = cp936::kUnitToNarrow[unit];
+    const std::uint16_t code = NarrowCode(unit);
     if (code < 0x100) {
         *out++ = static_cast<char>(code);
     } else {
@@ -42,108 +42,6 @@ inline char* PutCode(char* out, char16_t unit) noexcept
     }
     return out;
 }
-
-}  // namespace
-
-bool IsCharStartByRule(std::string_view text, std::size_t i) noexcept
-{
-    std::size_t leads = 0;
-    while (i > leads && IsLeadByte(static_cast<unsigned char>(text[i - 1 - leads])))
-        ++leads;
-    return leads % 2 == 0;
-}
-
-NarrowText WideToNarrow(const char16_t* units, std::size_t count)
-{
-    std::string out;
-    if (count == 0)
-        return NarrowText(std::move(out));
-    out.resize(count * 2);
-    char* o = out.data();
-    std::size_t i = 0;
-    while (i < count) {
-        // Four ASCII units at a time go straight through.
-        if (i + 4 <= count) {
-            const std::uint64_t w = Load64(units + i);
-            if ((w & 0xFF80FF80FF80FF80ull) == 0) {
-                o[0] = static_cast<char>(units[i]);
-                o[1] = static_cast<char>(units[i + 1]);
-                o[2] = static_cast<char>(units[i + 2]);
-                o[3] = static_cast<char>(units[i + 3]);
-                o += 4;
-                i += 4;
-                continue;
-            }
-        }
-        o = PutCode(o, units[i]);
-        ++i;
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
-    return NarrowText(std::move(out));
-}
-
-std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
-    const std::size_t n = narrow.size();
-    char16_t* o = out;
-    std::size_t i = 0;
-    while (i < n) {
-        // Eight plain ASCII bytes (none >= 0x80, none below 0x0E, which
-        // covers CR and LF) widen as they are.
-        if (i + 8 <= n) {
-            const std::uint64_t w = Load64(s + i);
-            if (((w | ((w - 0x0E * kOnes8) & ~w)) & kHighBits8) == 0) {
-                for (int k = 0; k < 8; ++k)
-                    o[k] = s[i + k];
-                o += 8;
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            if (b == '\r') {
-                if (i + 1 < n && s[i + 1] == '\n') {
-                    *o++ = kParagraphSeparator;
-                    i += 2;
-                } else {
-                    *o++ = static_cast<char16_t>(kEscapeBase + b);
-                    ++i;
-                }
-            } else {
-                *o++ = b == '\n' ? kLineSeparator : b;
-                ++i;
-            }
-            continue;
-        }
-        if (b == 0x80) {
-            *o++ = 0x20AC;  // the euro sign, the one single-byte code above ASCII
-            ++i;
-            continue;
-        }
-        if (IsLeadByte(b) && i + 1 < n) {
-            const char16_t unit = DoubleUnit(b, s[i + 1]);
-            if (unit != 0) {
-                *o++ = unit;
-                i += 2;
-                continue;
-            }
-        }
-        *o++ = static_cast<char16_t>(kEscapeBase + b);  // not a character: escape the byte
-        ++i;
-    }
-    return static_cast<std::size_t>(o - out);
-}
-
-std::u16string NarrowToEditor(std::string_view narrow)
-{
-    std::u16string out(narrow.size(), u'\0');  // never more units than bytes
-    out.resize(NarrowToEditor(narrow, out.data()));
-    return out;
-}
-
-namespace {
 
 // The narrow bytes of the editor unit at units[i] (one or two), at out.
 inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* out) noexcept
@@ -172,24 +70,125 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
 
 }  // namespace
 
-NarrowText EditorToNarrow(std::u16string_view units)
+bool IsCharStartByRule(std::string_view text, std::size_t i) noexcept
 {
-    const std::size_t n = units.size();
-    std::string out(n * 2, '\0');
-    char* o = out.data();
+    std::size_t leads = 0;
+    while (i > leads && IsLeadByte(static_cast<unsigned char>(text[i - 1 - leads])))
+        ++leads;
+    return leads % 2 == 0;
+}
+
+bool CharStartCursor::IsStart(std::size_t q) noexcept
+{
+    // Walk back over the lead bytes before q, eight at a time where it can,
+    // but never past the known start.
+    std::size_t j = q;
+    while (j >= start_ + 8 && simd::AllLeadBytes(simd::Load64(text_.data() + j - 8)))
+        j -= 8;
+    while (j > start_ && IsLeadByte(static_cast<unsigned char>(text_[j - 1])))
+        --j;
+    if (((q - j) & 1) == 0) {
+        start_ = q;
+        return true;
+    }
+    start_ = q + 1;  // q - 1 is a lead byte that takes q along
+    return false;
+}
+
+NarrowText WideToNarrow(const char16_t* units, std::size_t count)
+{
+    std::string out;
+    ResizeAndOverwrite(out, count * 2, [units, count](char* begin, std::size_t) {
+        char* o = begin;
+        std::size_t i = 0;
+        while (i < count) {
+            if (i + 16 <= count && simd::NarrowAscii16(units + i, o)) {  // ASCII goes straight through
+                o += 16;
+                i += 16;
+                continue;
+            }
+            o = PutCode(o, units[i]);
+            ++i;
+        }
+        return static_cast<std::size_t>(o - begin);
+    });
+    return NarrowText(std::move(out));
+}
+
+std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
+    const std::size_t n = narrow.size();
+    const char16_t* pairs = PairUnits();
+    char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {
-        if (i + 4 <= n && (Load64(units.data() + i) & 0xFF80FF80FF80FF80ull) == 0) {
-            for (int k = 0; k < 4; ++k)
-                o[k] = static_cast<char>(units[i + k]);
-            o += 4;
-            i += 4;
-            continue;
+        const unsigned b = s[i];
+        if (b >= 0x81) {
+            if (b != 0xFF && i + 1 < n) {
+                const char16_t unit = pairs[b << 8 | s[i + 1]];
+                if (unit != 0) {
+                    *o++ = unit;
+                    i += 2;
+                    continue;
+                }
+            }
+            *o++ = static_cast<char16_t>(kEscapeBase + b);  // not a character: escape the byte
+            ++i;
+        } else if (b >= 0x0E && b < 0x80) {
+            if (i + 16 <= n && simd::WidenPlainAscii16(s + i, o)) {
+                o += 16;
+                i += 16;
+            } else {
+                *o++ = static_cast<char16_t>(b);
+                ++i;
+            }
+        } else if (b == 0x80) {
+            *o++ = 0x20AC;  // the euro sign, the one single-byte code above ASCII
+            ++i;
+        } else if (b == '\r') {
+            if (i + 1 < n && s[i + 1] == '\n') {
+                *o++ = kParagraphSeparator;
+                i += 2;
+            } else {
+                *o++ = static_cast<char16_t>(kEscapeBase + b);
+                ++i;
+            }
+        } else {
+            *o++ = b == '\n' ? kLineSeparator : static_cast<char16_t>(b);
+            ++i;
         }
-        o += EditorUnitBytes(units, i, o);
-        ++i;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return static_cast<std::size_t>(o - out);
+}
+
+std::u16string NarrowToEditor(std::string_view narrow)
+{
+    std::u16string out;
+    ResizeAndOverwrite(out, narrow.size(), [narrow](char16_t* data, std::size_t) {  // never more units than bytes
+        return NarrowToEditor(narrow, data);
+    });
+    return out;
+}
+
+NarrowText EditorToNarrow(std::u16string_view units)
+{
+    std::string out;
+    ResizeAndOverwrite(out, units.size() * 2, [units](char* begin, std::size_t) {
+        const std::size_t n = units.size();
+        char* o = begin;
+        std::size_t i = 0;
+        while (i < n) {
+            if (i + 16 <= n && simd::NarrowAscii16(units.data() + i, o)) {
+                o += 16;
+                i += 16;
+                continue;
+            }
+            o += EditorUnitBytes(units, i, o);
+            ++i;
+        }
+        return static_cast<std::size_t>(o - begin);
+    });
     return NarrowText(std::move(out));
 }
 

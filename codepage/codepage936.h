@@ -43,18 +43,7 @@ public:
     }
 
     // q must not lie before the last known start (positions only rise).
-    bool IsStart(std::size_t q) noexcept
-    {
-        std::size_t j = q;
-        while (j > start_ && IsLeadByte(static_cast<unsigned char>(text_[j - 1])))
-            --j;
-        if (((q - j) & 1) == 0) {
-            start_ = q;
-            return true;
-        }
-        start_ = q + 1;  // q - 1 is a lead byte that takes q along
-        return false;
-    }
+    bool IsStart(std::size_t q) noexcept;
 
     // Declares position p a character start (the rest of a text begins there).
     void Restart(std::size_t p) noexcept { start_ = p; }

@@ -249,3 +249,20 @@ TEST_F(TextFiles, ContentOf2GiBOrMoreIsRefused)
     EXPECT_EQ(FailureOf([&] { LoadTextFile(path); }),
               "Cannot open file " + Quoted(path) + "File too large (2 GiB or more)");
 }
+
+TEST_F(TextFiles, DecoderStressTestFileComesThroughByteForByte)
+{
+    const fs::path corpus = fs::path(WEXLOR_CORPORA) / "UTF-8-test.txt";
+    if (!fs::exists(corpus))
+        GTEST_SKIP() << "the shared corpora are not beside this checkout: " << corpus;
+    const std::string bytes = Read(corpus);
+    // The rule holds up to the first four-byte sequence (F0 90 80 80 at
+    // byte 4352): F0 90 80 is read as a three-byte sequence, and its fourth
+    // byte opens a two-byte sequence that the next byte, '"', cannot
+    // continue. So the file is taken as narrow bytes.
+    EXPECT_EQ(bytes.substr(4352, 5), "\xF0\x90\x80\x80\"");
+    EXPECT_FALSE(DecodeUtf8(bytes.substr(0, 4355)).empty());
+    EXPECT_TRUE(DecodeUtf8(bytes.substr(0, 4357)).empty());
+    EXPECT_EQ(LoadTextFile(corpus).bytes(), bytes);
+    EXPECT_EQ(EditorToNarrow(NarrowToEditor(bytes)).bytes(), bytes);
+}

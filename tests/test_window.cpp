@@ -478,6 +478,11 @@ private slots:
             QCOMPARE(dialog->windowTitle(), QStringLiteral("已经完成合并。。保存起来吧！！！"));
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
             QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            QCOMPARE(types->count(), 2);
+            QCOMPARE(types->itemText(0), QStringLiteral("Text (*.txt)"));
+            QCOMPARE(types->itemText(1), QStringLiteral("All Files(*.*)"));
             QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
             QVERIFY(dialog->selectedFiles().value(0).isEmpty() ||
                     !dialog->selectedFiles().value(0).endsWith(QStringLiteral("中文.txt")));  // an import does not fill it

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "codepage936.h"
+#include "overwrite.h"
+#include "simd.h"
 #include "textfile.h"
 
 namespace wexlor {
@@ -45,48 +47,35 @@ inline char* PutCode(char* out, char16_t unit) noexcept
 
 // DecodeUtf8 and WideToNarrow fused into one pass, without the UTF-16
 // intermediate. Every sequence gives at most as many narrow bytes as it
-// has bytes, so the result never outgrows the content. The buffer is
-// reserved once and its initialised size grows a block at a time, so that
-// a content that breaks the rule early costs little. False when the rule
-// breaks.
+// has bytes, so the result never outgrows the content; the buffer is not
+// cleared first, so a content that breaks the rule early costs little.
+// False when the rule breaks.
 bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
 {
-    constexpr std::size_t kBlock = 1 << 20;
-    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
-    const std::size_t n = content.size();
-    out.clear();
-    out.reserve(n);
-    std::size_t i = 0;
-    std::size_t written = 0;
-    while (i < n) {
-        const std::size_t block_end = std::min(n, i + kBlock);
-        // The block's output fits in its input length plus what the last step
-        // may take past the block end (at most seven bytes).
-        out.resize(std::min(n, written + (block_end - i) + 8));
-        char* o = out.data() + written;
-        while (i < block_end) {
-            if (i + 8 <= n) {
-                std::uint64_t w;
-                std::memcpy(&w, s + i, 8);
-                if ((w & 0x8080808080808080ull) == 0) {  // ASCII goes straight through
-                    std::memcpy(o, &w, 8);
-                    o += 8;
-                    i += 8;
-                    continue;
-                }
+    bool ok = true;
+    ResizeAndOverwrite(out, content.size(), [content, &ok](char* data, std::size_t) -> std::size_t {
+        const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+        const std::size_t n = content.size();
+        char* o = data;
+        std::size_t i = 0;
+        while (i < n) {
+            if (i + 16 <= n && simd::Ascii16(s + i)) {  // ASCII goes straight through
+                std::memcpy(o, s + i, 16);
+                o += 16;
+                i += 16;
+                continue;
             }
             const Step step = DecodeStep(s, i, n);
             if (step.length == 0) {
-                out.clear();
-                return false;
+                ok = false;
+                return 0;
             }
             o = PutCode(o, step.unit);
             i += step.length;
         }
-        written = static_cast<std::size_t>(o - out.data());
-    }
-    out.resize(written);
-    return true;
+        return static_cast<std::size_t>(o - data);
+    });
+    return ok;
 }
 
 }  // namespace
@@ -114,17 +103,20 @@ NarrowText DecodeTextContent(TextFileContent file)
     case mkUtf16: {
         // Units up to the first zero unit; an odd last byte is one more unit
         // with a zero high half.
-        const auto* s = reinterpret_cast<const unsigned char*>(content.data());
-        const std::size_t n = content.size();
-        std::string out(n + 1, '\0');  // a unit of two bytes gives at most two bytes
-        char* o = out.data();
-        for (std::size_t i = 0; i < n; i += 2) {
-            const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
-            if (unit == 0)
-                break;
-            o = PutCode(o, unit);
-        }
-        out.resize(static_cast<std::size_t>(o - out.data()));
+        std::string out;
+        // A unit of two bytes gives at most two bytes; an odd last byte one unit more.
+        ResizeAndOverwrite(out, content.size() + 1, [&content](char* data, std::size_t) {
+            const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+            const std::size_t n = content.size();
+            char* o = data;
+            for (std::size_t i = 0; i < n; i += 2) {
+                const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
+                if (unit == 0)
+                    break;
+                o = PutCode(o, unit);
+            }
+            return static_cast<std::size_t>(o - data);
+        });
         return NarrowText(std::move(out));
     }
     case mkUtf8: {

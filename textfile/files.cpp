@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "overwrite.h"
 #include "textfile.h"
 
 #ifdef _WIN32
@@ -210,8 +211,12 @@ TextFileContent ReadTextFile(const fs::path& name)
     if (length > INT32_MAX)
         FailOpen(name, Description(EFBIG) + " (2 GiB or more)");
     if (length > 0) {
-        result.content.resize(static_cast<std::size_t>(length));
-        if (ReadFully(file.get(), result.content.data(), result.content.size()) != length)
+        long long got_content = 0;
+        ResizeAndOverwrite(result.content, static_cast<std::size_t>(length), [&](char* data, std::size_t size) {
+            got_content = ReadFully(file.get(), data, size);
+            return got_content < 0 ? std::size_t{0} : static_cast<std::size_t>(got_content);
+        });
+        if (got_content != length)
             throw FileError("Stream read error");
     }
     return result;

@@ -9,52 +9,40 @@
 #include <string>
 
 #include "codepage936.h"
+#include "overwrite.h"
+#include "simd.h"
 
 namespace wexlor {
 namespace {
 
-constexpr std::uint64_t kOnes8 = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits8 = 0x8080808080808080ull;
-
-// Case map over eight ASCII bytes at once (every byte below 0x80, so the
-// additions below carry into no neighbour): the bytes in [first, last] get
-// bit 5 flipped.
-template <unsigned char First, unsigned char Last>
-inline std::uint64_t FlipCase8(std::uint64_t w) noexcept
-{
-    const std::uint64_t from_first = w + (0x80 - First) * kOnes8;   // high bit set: byte >= First
-    const std::uint64_t past_last = w + (0x80 - Last - 1) * kOnes8;  // high bit set: byte > Last
-    const std::uint64_t in_range = from_first & ~past_last & kHighBits8;
-    return w ^ (in_range >> 2);  // 0x80 >> 2 == 0x20
-}
-
+// The case map in one pass from the text to the result: sixteen
+// single-byte characters at a time where there are no double-byte ones,
+// else character by character, a double-byte character copied whole.
 template <unsigned char First, unsigned char Last>
 NarrowText MapCase(std::string_view text)
 {
-    std::string out(text);
-    auto* s = reinterpret_cast<unsigned char*>(out.data());
-    const std::size_t n = out.size();
-    std::size_t i = 0;  // always a character start
-    while (i < n) {
-        if (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, s + i, 8);
-            if ((w & kHighBits8) == 0) {  // eight single-byte characters
-                w = FlipCase8<First, Last>(w);
-                std::memcpy(s + i, &w, 8);
-                i += 8;
+    std::string out;
+    ResizeAndOverwrite(out, text.size(), [text](char* data, std::size_t n) {
+        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+        auto* o = reinterpret_cast<unsigned char*>(data);
+        std::size_t i = 0;  // always a character start
+        while (i < n) {
+            if (i + 16 <= n && simd::FlipCaseAscii16(s + i, o + i, First, Last)) {
+                i += 16;
                 continue;
             }
+            const unsigned char b = s[i];
+            if (IsLeadByte(b) && i + 1 < n) {
+                o[i] = b;  // the second byte is not a letter of its own
+                o[i + 1] = s[i + 1];
+                i += 2;
+            } else {
+                o[i] = (b >= First && b <= Last) ? static_cast<unsigned char>(b ^ 0x20) : b;
+                ++i;
+            }
         }
-        const unsigned char b = s[i];
-        if (IsLeadByte(b)) {
-            i += 2;  // the character's second byte is not a letter of its own
-        } else {
-            if (b >= First && b <= Last)
-                s[i] = static_cast<unsigned char>(b ^ 0x20);
-            ++i;
-        }
-    }
+        return n;
+    });
     return NarrowText(std::move(out));
 }
 
@@ -152,20 +140,18 @@ NarrowText ToLowerCase(std::string_view text) { return MapCase<'A', 'Z'>(text); 
 
 NarrowText CodeListing(std::string_view text)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        total += kListing[s[i]].length;
-    // Each entry is stored as four bytes and the end pointer moves by its
-    // length; three spare bytes take the last store's overhang.
-    std::string out(total + 3, '\0');
-    char* o = out.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const ListingEntry e = kListing[s[i]];
-        std::memcpy(o, &e.chars, 4);
-        o += e.length;
-    }
-    out.resize(total);
+    // Each entry is stored as four bytes and the end moves by its length;
+    // three spare bytes take the last store's overhang.
+    std::string out;
+    ResizeAndOverwrite(out, text.size() * 4 + 3, [text](char* data, std::size_t) {
+        char* o = data;
+        for (const char c : text) {
+            const ListingEntry e = kListing[static_cast<unsigned char>(c)];
+            std::memcpy(o, &e.chars, 4);
+            o += e.length;
+        }
+        return static_cast<std::size_t>(o - data);
+    });
     return NarrowText(std::move(out));
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// Filling a string through a raw pointer without zero-filling it first.
+//
+// ResizeAndOverwrite(s, n, op): op(data, n) writes at most n elements and
+// returns how many it wrote; s ends with that length. Where the standard
+// library has resize_and_overwrite (C++23) the buffer is not cleared first,
+// which spares a pass over tens of megabytes of fresh memory; elsewhere it
+// is cleared as resize() does.
+
+#include <cstddef>
+#include <string>
+
+namespace wexlor {
+
+template <class String, class Op>
+void ResizeAndOverwrite(String& s, std::size_t n, Op op)
+{
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // The size handed to the callback is not used: libstdc++ 12.2 hands it
+    // the new capacity rather than n (fixed in 12.3).
+    s.resize_and_overwrite(n, [&op, n](typename String::value_type* data, std::size_t) { return op(data, n); });
+#else
+    s.resize(n);
+    s.resize(op(s.data(), n));
+#endif
+}
+
+}  // namespace wexlor
