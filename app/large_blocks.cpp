@@ -7,6 +7,10 @@
 // 1 MiB or more are therefore mapped on their own and marked for
 // transparent huge pages, which cuts the faults 512-fold.
 //
+// The most recently freed large block is kept for the next large request
+// that it fits (a command allocates much the same sizes each time), which
+// spares the page faults a second time; at most one block is kept.
+//
 // This replaces the global operator new and delete of the program. Every
 // block carries a 16-byte header holding its mapping length, 0 for blocks
 // that come from malloc, so that delete knows where a block came from.
@@ -17,6 +21,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +32,15 @@ namespace {
 constexpr std::size_t kHeader = 16;  // keeps the 16-byte alignment of malloc
 constexpr std::size_t kLarge = std::size_t{1} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The kept block: its header holds its mapping length.
+std::atomic<std::size_t*> g_kept{nullptr};
+
+void Unmap(std::size_t* block) noexcept
+{
+    if (block)
+        munmap(block, block[0]);
+}
 
 void* Allocate(std::size_t size) noexcept
 {
@@ -40,6 +54,11 @@ void* Allocate(std::size_t size) noexcept
         return reinterpret_cast<char*>(block) + kHeader;
     }
     const std::size_t length = (size + kHeader + kHugePage - 1) & ~(kHugePage - 1);
+    if (std::size_t* kept = g_kept.exchange(nullptr)) {
+        if (kept[0] >= length && kept[0] <= 2 * length)
+            return reinterpret_cast<char*>(kept) + kHeader;
+        Unmap(g_kept.exchange(kept));  // does not fit: keep it for another time
+    }
     void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED)
         return nullptr;
@@ -57,7 +76,7 @@ void Release(void* p) noexcept
     if (block[0] == 0)
         std::free(block);
     else
-        munmap(block, block[0]);
+        Unmap(g_kept.exchange(block));
 }
 
 void* AllocateOrThrow(std::size_t size)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "codepage936.h"
+#include "overwrite.h"
 #include "textfile.h"
 #include "textops.h"
 
@@ -91,20 +92,29 @@ std::string PureChineseWorstCase(std::size_t bytes)
     return text;
 }
 
-std::u16string ToUtf16(const std::string& narrow) { return NarrowToEditor(narrow); }
-
+// The anchor: one iconv call over the whole input into a buffer of the
+// given capacity (not cleared first, like ours).
 std::string Iconv(const char* to, const char* from, const std::string& in, std::size_t out_capacity)
 {
     iconv_t cd = iconv_open(to, from);
-    std::string out(out_capacity, '\0');
-    char* inp = const_cast<char*>(in.data());
-    std::size_t inleft = in.size();
-    char* outp = out.data();
-    std::size_t outleft = out.size();
-    iconv(cd, &inp, &inleft, &outp, &outleft);
+    std::string out;
+    ResizeAndOverwrite(out, out_capacity, [&](char* data, std::size_t) {
+        char* inp = const_cast<char*>(in.data());
+        std::size_t inleft = in.size();
+        char* outp = data;
+        std::size_t outleft = out_capacity;
+        iconv(cd, &inp, &inleft, &outp, &outleft);
+        return out_capacity - outleft;
+    });
     iconv_close(cd);
-    out.resize(out.size() - outleft);
     return out;
+}
+
+// Plain UTF-16 of narrow text (line breaks as they are), made by iconv.
+std::u16string ToUtf16(const std::string& narrow)
+{
+    const std::string bytes = Iconv("UTF-16LE", "CP936", narrow, narrow.size() * 2);
+    return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
 }
 
 const std::string& Input(const std::string& name)

@@ -82,8 +82,11 @@ bool CharStartCursor::IsStart(std::size_t q) noexcept
 {
     // Walk back over the lead bytes before q, eight at a time where it can,
     // but never past the known start.
+    const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
     std::size_t j = q;
-    while (j >= start_ + 8 && simd::AllLeadBytes(simd::Load64(text_.data() + j - 8)))
+    while (j >= start_ + 32 && simd::AllLeadBytes32(s + j))
+        j -= 32;
+    while (j >= start_ + 8 && simd::AllLeadBytes(simd::Load64(s + j - 8)))
         j -= 8;
     while (j > start_ && IsLeadByte(static_cast<unsigned char>(text_[j - 1])))
         --j;
@@ -119,30 +122,44 @@ std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
 {
     const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
     const std::size_t n = narrow.size();
-    const char16_t* pairs = PairUnits();
+    const char16_t* pairs = PairUnits();  // row 0xFF is all zero: no character
     char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {
+        // A run of double-byte characters, the common case in Chinese text.
+        while (i + 1 < n && s[i] >= 0x81) {
+            const char16_t unit = pairs[s[i] << 8 | s[i + 1]];
+            if (unit == 0)
+                break;
+            *o++ = unit;
+            i += 2;
+        }
+        if (i >= n)
+            break;
         const unsigned b = s[i];
-        if (b >= 0x81) {
-            if (b != 0xFF && i + 1 < n) {
-                const char16_t unit = pairs[b << 8 | s[i + 1]];
-                if (unit != 0) {
-                    *o++ = unit;
-                    i += 2;
-                    continue;
-                }
-            }
-            *o++ = static_cast<char16_t>(kEscapeBase + b);  // not a character: escape the byte
-            ++i;
-        } else if (b >= 0x0E && b < 0x80) {
-            if (i + 16 <= n && simd::WidenPlainAscii16(s + i, o)) {
-                o += 16;
-                i += 16;
-            } else {
+        if (b >= 0x0E && b < 0x80) {
+            // Whole blocks of plain ASCII advance by a constant, so that the
+            // next load does not wait for this block's test.
+            if (i + 16 > n) {
                 *o++ = static_cast<char16_t>(b);
                 ++i;
+                continue;
             }
+            for (;;) {
+                const unsigned plain = simd::WidenPlainAscii16(s + i, o);  // at least 1 in the first round
+                if (plain != 16) {
+                    o += plain;
+                    i += plain;
+                    break;
+                }
+                o += 16;
+                i += 16;
+                if (i + 16 > n)
+                    break;
+            }
+        } else if (b >= 0x81) {
+            *o++ = static_cast<char16_t>(kEscapeBase + b);  // not a character: escape the byte
+            ++i;
         } else if (b == 0x80) {
             *o++ = 0x20AC;  // the euro sign, the one single-byte code above ASCII
             ++i;

@@ -2,6 +2,7 @@
 // The few vector steps the hot loops use: SSE2 on x86-64 (always there),
 // plain code elsewhere.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,25 +32,45 @@ constexpr bool AllLeadBytes(std::uint64_t w) noexcept
     return (w & kHighBits8) == kHighBits8 && !HasZeroByte(w ^ kHighBits8) && !HasZeroByte(~w);
 }
 
-// Sixteen bytes at s that are all in 0x0E..0x7F (plain ASCII: no CR, LF
-// or byte of a double-byte character) are widened to sixteen units at out.
-inline bool WidenPlainAscii16(const unsigned char* s, char16_t* out) noexcept
+// Widens the sixteen bytes at s to sixteen units at out and returns how
+// many of them, from the first, are plain ASCII in 0x0E..0x7F (no CR, LF or
+// byte of a double-byte character); only those units count.
+inline unsigned WidenPlainAscii16(const unsigned char* s, char16_t* out) noexcept
 {
 #ifdef WEXLOR_SSE2
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    // Signed compare: bytes >= 0x80 are negative and count as below 0x0E.
-    if (_mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(0x0E))) != 0)
-        return false;
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(x, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(x, zero));
-    return true;
+    // Signed compare: bytes >= 0x80 are negative and count as below 0x0E.
+    const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(0x0E))));
+    return static_cast<unsigned>(std::countr_zero(special | 0x10000u));
 #else
-    for (int k = 0; k < 16; ++k)
-        if (s[k] < 0x0E || s[k] >= 0x80)
-            return false;
-    for (int k = 0; k < 16; ++k)
+    unsigned k = 0;
+    while (k < 16 && s[k] >= 0x0E && s[k] < 0x80) {
         out[k] = s[k];
+        ++k;
+    }
+    return k;
+#endif
+}
+
+// Whether the 32 bytes before `end` are all lead bytes of code page 936.
+inline bool AllLeadBytes32(const unsigned char* end) noexcept
+{
+#ifdef WEXLOR_SSE2
+    // As signed bytes, 0x81..0xFE are -127..-2.
+    const __m128i low = _mm_set1_epi8(-128);
+    const __m128i high = _mm_set1_epi8(-1);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 32));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi8(a, low), _mm_cmplt_epi8(a, high)),
+                                     _mm_and_si128(_mm_cmpgt_epi8(b, low), _mm_cmplt_epi8(b, high)));
+    return _mm_movemask_epi8(ok) == 0xFFFF;
+#else
+    for (int k = 1; k <= 32; ++k)
+        if (end[-k] < 0x81 || end[-k] > 0xFE)
+            return false;
     return true;
 #endif
 }
@@ -95,6 +116,54 @@ inline bool FlipCaseAscii16(const unsigned char* s, unsigned char* out, unsigned
     for (int k = 0; k < 16; ++k)
         out[k] = (s[k] >= first && s[k] <= last) ? static_cast<unsigned char>(s[k] ^ 0x20) : s[k];
     return true;
+#endif
+}
+
+// Bit k set when byte k of the 64 at s is a lead byte (0x81..0xFE).
+inline std::uint64_t LeadMask64(const unsigned char* s) noexcept
+{
+    std::uint64_t mask = 0;
+#ifdef WEXLOR_SSE2
+    const __m128i low = _mm_set1_epi8(-128);
+    const __m128i high = _mm_set1_epi8(-1);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+        const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(x, low), _mm_cmplt_epi8(x, high));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead))) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        mask |= static_cast<std::uint64_t>(s[k] >= 0x81 && s[k] <= 0xFE) << k;
+#endif
+    return mask;
+}
+
+// Copies 64 bytes from s to out; the bytes in [first, last] whose bit is
+// set in `allowed` get bit 5 flipped (a case map).
+inline void FlipCaseMasked64(const unsigned char* s, unsigned char* out, unsigned char first, unsigned char last,
+                             std::uint64_t allowed) noexcept
+{
+#ifdef WEXLOR_SSE2
+    const __m128i below = _mm_set1_epi8(static_cast<char>(first - 1));
+    const __m128i above = _mm_set1_epi8(static_cast<char>(last + 1));
+    const __m128i select = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    const __m128i flip = _mm_set1_epi8(0x20);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+        const unsigned bits = static_cast<unsigned>(allowed >> (16 * k)) & 0xFFFFu;
+        // The 16 bits of `allowed` spread to 16 bytes of all ones or zeros.
+        const __m128i spread = _mm_set_epi64x(static_cast<long long>((bits >> 8) * kOnes8),
+                                              static_cast<long long>((bits & 0xFF) * kOnes8));
+        const __m128i allowed_bytes = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(x, below), _mm_cmplt_epi8(x, above));
+        const __m128i mask = _mm_and_si128(_mm_and_si128(letters, allowed_bytes), flip);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), _mm_xor_si128(x, mask));
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const bool flip = s[k] >= first && s[k] <= last && ((allowed >> k) & 1);
+        out[k] = flip ? static_cast<unsigned char>(s[k] ^ 0x20) : s[k];
+    }
 #endif
 }
 

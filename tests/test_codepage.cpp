@@ -152,6 +152,23 @@ TEST(CodePage, EditorRoundTripOnRandomBytes)
     }
 }
 
+TEST(CodePage, EditorRoundTripOnLongMixedText)
+{
+    // Long runs of each kind reach the block-wise fast paths and their ends.
+    std::mt19937 random(7);
+    const std::string pieces[] = {"plain ascii words and more of them ", "\r\n", "\n", "\r", "\xD6\xD0\xCE\xC4",
+                                  "\x81\x41", "\xFF", "\x80", "\t", "\xB0"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const std::size_t length = random() % 3000;
+        while (text.size() < length)
+            text += pieces[random() % 3 == 0 ? random() % std::size(pieces) : 0].substr(0, 1 + random() % 40);
+        const std::u16string shown = NarrowToEditor(text);
+        ASSERT_EQ(Bytes(EditorToNarrow(shown)), text) << round;
+        ASSERT_EQ(Bytes(WideToNarrow(shown)), Bytes(WideToNarrow(NarrowToEditor(text)))) << round;
+    }
+}
+
 TEST(CodePage, PastedTextOutsideTheCodePageReadsAsQuestionMarks)
 {
     // 💀 is D83D DC80: its low half lies in the escape range but belongs to the pair.

@@ -94,6 +94,15 @@ TEST(CaseAndListing, AgreeWithReferenceOnRandomText)
         ASSERT_EQ(ToUpperCase(text).bytes(), ReferenceCase(text, true)) << round;
         ASSERT_EQ(ToLowerCase(text).bytes(), ReferenceCase(text, false)) << round;
     }
+    // Long texts cross the 64-byte blocks of the fast path.
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = RandomMixture(random, 700);
+        ASSERT_EQ(ToUpperCase(text).bytes(), ReferenceCase(text, true)) << round;
+        ASSERT_EQ(ToLowerCase(text).bytes(), ReferenceCase(text, false)) << round;
+    }
+    const std::string leads(129, '\xB0');  // a run of lead bytes across two blocks, then a letter
+    EXPECT_EQ(ToUpperCase(leads + "a").bytes(), leads + "a");
+    EXPECT_EQ(ToUpperCase(leads + "\xB0" "a").bytes(), leads + "\xB0" "A");
     std::string all;
     std::string listing;
     for (int v = 0; v < 256; ++v) {

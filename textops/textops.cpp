@@ -15,29 +15,64 @@
 namespace wexlor {
 namespace {
 
-// The case map in one pass from the text to the result: sixteen
-// single-byte characters at a time where there are no double-byte ones,
-// else character by character, a double-byte character copied whole.
+// The case map of single bytes: letters of [First, Last] flipped, every
+// other byte (lead bytes included) unchanged.
+template <unsigned char First, unsigned char Last>
+constexpr std::array<unsigned char, 256> MakeCaseTable()
+{
+    std::array<unsigned char, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = static_cast<unsigned char>(b >= First && b <= Last ? b ^ 0x20 : b);
+    return table;
+}
+
+// The second bytes of double-byte characters in a block of 64 bytes, as a
+// bit mask (bit k for byte k), from the mask of its lead bytes. A byte is a
+// second byte when the run of lead bytes before it, counted from a
+// character start, has odd length: the same parity problem as escaped
+// characters after runs of backslashes, solved here the same way with one
+// addition. `carry` says whether the block's first byte is a second byte,
+// and is set for the next block.
+inline std::uint64_t SecondBytes(std::uint64_t leads, std::uint64_t& carry) noexcept
+{
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    leads &= ~carry;  // a lead byte in second place opens nothing
+    const std::uint64_t follows_lead = leads << 1 | carry;
+    const std::uint64_t odd_starts = leads & ~kEven & ~follows_lead;
+    const std::uint64_t even_starts = odd_starts + leads;  // runs starting on odd bits cleared
+    carry = even_starts < odd_starts ? 1 : 0;              // a run went past the block
+    return (kEven ^ (even_starts << 1)) & follows_lead;
+}
+
+// The case map in one pass from the text to the result.
 template <unsigned char First, unsigned char Last>
 NarrowText MapCase(std::string_view text)
 {
+    static constexpr auto kMap = MakeCaseTable<First, Last>();
     std::string out;
     ResizeAndOverwrite(out, text.size(), [text](char* data, std::size_t n) {
         const auto* s = reinterpret_cast<const unsigned char*>(text.data());
         auto* o = reinterpret_cast<unsigned char*>(data);
-        std::size_t i = 0;  // always a character start
+        std::size_t i = 0;
+        std::uint64_t carry = 0;  // whether byte i is a second byte
+        // Blocks of 64 bytes: find letters and second bytes as bit masks and
+        // flip the letters that start a character.
+        for (; i + 64 <= n; i += 64) {
+            const std::uint64_t second = SecondBytes(simd::LeadMask64(s + i), carry);
+            simd::FlipCaseMasked64(s + i, o + i, First, Last, ~second);
+        }
+        if (carry) {  // the rest begins with the second byte of a character
+            o[i] = s[i];
+            ++i;
+        }
+        // The rest character by character.
         while (i < n) {
-            if (i + 16 <= n && simd::FlipCaseAscii16(s + i, o + i, First, Last)) {
-                i += 16;
-                continue;
-            }
             const unsigned char b = s[i];
+            o[i] = kMap[b];
             if (IsLeadByte(b) && i + 1 < n) {
-                o[i] = b;  // the second byte is not a letter of its own
                 o[i + 1] = s[i + 1];
                 i += 2;
             } else {
-                o[i] = (b >= First && b <= Last) ? static_cast<unsigned char>(b ^ 0x20) : b;
                 ++i;
             }
         }
