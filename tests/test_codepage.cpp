@@ -163,9 +163,7 @@ TEST(CodePage, EditorRoundTripOnLongMixedText)
         const std::size_t length = random() % 3000;
         while (text.size() < length)
             text += pieces[random() % 3 == 0 ? random() % std::size(pieces) : 0].substr(0, 1 + random() % 40);
-        const std::u16string shown = NarrowToEditor(text);
-        ASSERT_EQ(Bytes(EditorToNarrow(shown)), text) << round;
-        ASSERT_EQ(Bytes(WideToNarrow(shown)), Bytes(WideToNarrow(NarrowToEditor(text)))) << round;
+        ASSERT_EQ(Bytes(EditorToNarrow(NarrowToEditor(text))), text) << round;
     }
 }
 
