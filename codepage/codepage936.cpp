@@ -209,17 +209,17 @@ NarrowText EditorToNarrow(std::u16string_view units)
     return NarrowText(std::move(out));
 }
 
-bool EditorTextEquals(std::u16string_view units, std::string_view narrow) noexcept
+std::size_t MatchEditorUnits(std::u16string_view units, std::string_view narrow) noexcept
 {
     std::size_t at = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         char bytes[2];
         const unsigned count = EditorUnitBytes(units, i, bytes);
         if (narrow.size() - at < count || std::memcmp(narrow.data() + at, bytes, count) != 0)
-            return false;
+            return std::string_view::npos;
         at += count;
     }
-    return at == narrow.size();
+    return at;
 }
 
 }  // namespace wexlor

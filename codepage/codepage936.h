@@ -83,9 +83,15 @@ NarrowText EditorToNarrow(std::u16string_view units);
 // narrow.size() units (never more are needed); returns the units written.
 std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept;
 
-// Whether EditorToNarrow(units) == narrow, without building it: stops at
-// the first difference.
-bool EditorTextEquals(std::u16string_view units, std::string_view narrow) noexcept;
+// Whether EditorToNarrow(units) is a prefix of narrow, without building it:
+// its length if so, std::string_view::npos if not. Stops at the first
+// difference.
+std::size_t MatchEditorUnits(std::u16string_view units, std::string_view narrow) noexcept;
+
+inline bool EditorTextEquals(std::u16string_view units, std::string_view narrow) noexcept
+{
+    return MatchEditorUnits(units, narrow) == narrow.size();
+}
 
 // Convenience for tests and messages.
 inline NarrowText WideToNarrow(std::u16string_view units)

@@ -316,6 +316,13 @@ private slots:
         QFETCH(QByteArray, text);
         WriteEditor(form->RichEdit1, N(text.toStdString()));
         QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), text);
+        // Written again, the same text is recognised and nothing is sent.
+        int changes = 0;
+        connect(form->RichEdit1, &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
+        WriteEditor(form->RichEdit1, N(text.toStdString()));
+        QCOMPARE(changes, 0);
+        WriteEditor(form->RichEdit1, N(text.toStdString() + "x"));
+        QCOMPARE(changes, 1);
     }
 
     void writingTheSameTextSendsNothing()

@@ -59,10 +59,15 @@ bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
         char* o = data;
         std::size_t i = 0;
         while (i < n) {
-            if (i + 16 <= n && simd::Ascii16(s + i)) {  // ASCII goes straight through
-                std::memcpy(o, s + i, 16);
-                o += 16;
-                i += 16;
+            if (s[i] < 0x80) {
+                // ASCII goes straight through, sixteen bytes at a time.
+                while (i + 16 <= n && simd::Ascii16(s + i)) {
+                    std::memcpy(o, s + i, 16);
+                    o += 16;
+                    i += 16;
+                }
+                if (i < n && s[i] < 0x80)
+                    *o++ = static_cast<char>(s[i++]);
                 continue;
             }
             const Step step = DecodeStep(s, i, n);
