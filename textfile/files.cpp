@@ -1,6 +1,7 @@
 // File access for import and save. POSIX calls on Linux, the CRT's wide
 // calls on Windows, behind the few helpers at the top.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -75,7 +79,7 @@ bool IsReadOnly(const fs::path& p, const Stat& st)
     return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) || !(st.st_mode & _S_IWRITE);
 }
 void KeepMode(int, const Stat&) {}
-int ReplaceFile(const fs::path& from, const fs::path& to)
+int MoveOver(const fs::path& from, const fs::path& to)
 {
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : EACCES;
 }
@@ -102,7 +106,7 @@ bool IsReadOnly(const fs::path& p, const Stat& st)
     return (st.st_mode & 0222) == 0 || ::access(p.c_str(), W_OK) != 0;
 }
 void KeepMode(int fd, const Stat& old) { (void)::fchmod(fd, old.st_mode & 07777); }
-int ReplaceFile(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
+int MoveOver(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno; }
 void SyncFolder(const fs::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -273,7 +277,7 @@ void WriteTextFile(const fs::path& name, std::string_view text)
         fail_write(errno);
     if (file.Close() != 0)
         fail_write(errno);
-    if (const int error = ReplaceFile(temp, target); error != 0) {
+    if (const int error = MoveOver(temp, target); error != 0) {
         std::error_code ignored;
         fs::remove(temp, ignored);
         FailWrite(name, error);
