@@ -57,14 +57,12 @@ QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QString& captio
     return box;
 }
 
-int DivTowardZero(int a, int b) { return a / b; }  // C++ division truncates toward zero
-
 }  // namespace
 
 QPoint CentredPosition(QSize screen, QSize window)
 {
-    return {DivTowardZero(screen.width() - window.width(), 2),
-            DivTowardZero(screen.height() - window.height(), 2) - 10};
+    // Integer division in C++ truncates toward zero, as wanted: (640 - 709) / 2 == -34.
+    return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2 - 10};
 }
 
 QUrl GuideUrl()
