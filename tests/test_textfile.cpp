@@ -266,3 +266,12 @@ TEST_F(TextFiles, DecoderStressTestFileComesThroughByteForByte)
     EXPECT_EQ(LoadTextFile(corpus).bytes(), bytes);
     EXPECT_EQ(EditorToNarrow(NarrowToEditor(bytes)).bytes(), bytes);
 }
+
+TEST_F(TextFiles, FewerBytesThanTheSizeSaidIsAReadError)
+{
+    // sysfs reports 4096 bytes for its attribute files and delivers fewer.
+    const fs::path attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+    if (!fs::exists(attribute) || fs::file_size(attribute) <= 64)
+        GTEST_SKIP() << "no sysfs attribute file whose size overstates its content here";
+    EXPECT_EQ(FailureOf([&] { LoadTextFile(attribute); }), "Stream read error");
+}
