@@ -168,39 +168,40 @@ const std::string& Utf8Of(const std::string& name)
     return it->second;
 }
 
+// Runs `body` once per iteration; `bytes` of input are processed each time.
+template <class Body>
+void Throughput(benchmark::State& state, std::size_t bytes, Body body)
+{
+    for (auto _ : state)
+        body();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 // ---- conversions ----------------------------------------------------------
 
 void NarrowToUtf16(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(NarrowToEditor(text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(NarrowToEditor(text)); });
 }
 
 void IconvNarrowToUtf16(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Iconv("UTF-16LE", "CP936", text, text.size() * 2));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(Iconv("UTF-16LE", "CP936", text, text.size() * 2)); });
 }
 
 void Utf16ToNarrow(benchmark::State& state, const char* input)
 {
     const std::u16string units = ToUtf16(Input(input));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(WideToNarrow(units));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Input(input).size()));
+    Throughput(state, Input(input).size(), [&] { benchmark::DoNotOptimize(WideToNarrow(units)); });
 }
 
 void IconvUtf16ToNarrow(benchmark::State& state, const char* input)
 {
     const std::u16string units = ToUtf16(Input(input));
     const std::string bytes(reinterpret_cast<const char*>(units.data()), units.size() * 2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Iconv("CP936", "UTF-16LE", bytes, bytes.size()));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Input(input).size()));
+    Throughput(state, Input(input).size(), [&] { benchmark::DoNotOptimize(Iconv("CP936", "UTF-16LE", bytes, bytes.size())); });
 }
 
 // ---- text operations ------------------------------------------------------
@@ -208,17 +209,13 @@ void IconvUtf16ToNarrow(benchmark::State& state, const char* input)
 void CountOp(benchmark::State& state, const char* input, const char* source)
 {
     const std::string& text = Input(input);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Count(text, source));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(Count(text, source)); });
 }
 
 void ReplaceOp(benchmark::State& state, const char* input, const char* source)
 {
     const std::string& text = Input(input);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Replace(text, source, "\xCC\xE6"));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(Replace(text, source, "\xCC\xE6")); });
 }
 
 // Anchors: a plain memmem byte count and a memmem-based replace, both
@@ -227,7 +224,7 @@ void MemmemCount(benchmark::State& state, const char* input, const char* source)
 {
     const std::string& text = Input(input);
     const std::size_t len = std::strlen(source);
-    for (auto _ : state) {
+    Throughput(state, text.size(), [&] {
         std::size_t n = 0;
         const char* p = text.data();
         const char* end = text.data() + text.size();
@@ -236,15 +233,14 @@ void MemmemCount(benchmark::State& state, const char* input, const char* source)
             p = static_cast<const char*>(hit) + len;
         }
         benchmark::DoNotOptimize(n);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    });
 }
 
 void MemmemReplace(benchmark::State& state, const char* input, const char* source)
 {
     const std::string& text = Input(input);
     const std::size_t len = std::strlen(source);
-    for (auto _ : state) {
+    Throughput(state, text.size(), [&] {
         std::string out;
         out.reserve(text.size());
         const char* p = text.data();
@@ -257,111 +253,94 @@ void MemmemReplace(benchmark::State& state, const char* input, const char* sourc
         }
         out.append(p, end);
         benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    });
 }
 
 void UpperOp(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ToUpperCase(text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(ToUpperCase(text)); });
 }
 
 void LowerOp(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ToLowerCase(text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(ToLowerCase(text)); });
 }
 
 // Anchor: the plain byte-wise toupper loop.
 void TransformToupper(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    for (auto _ : state) {
+    Throughput(state, text.size(), [&] {
         std::string out(text.size(), '\0');
         std::transform(text.begin(), text.end(), out.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    });
 }
 
 void ListingOp(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CodeListing(text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(CodeListing(text)); });
 }
 
 // Anchor: snprintf("%u ") per byte.
 void SnprintfListing(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    for (auto _ : state) {
+    Throughput(state, text.size(), [&] {
         std::string out(text.size() * 4 + 4, '\0');
         char* o = out.data();
         for (unsigned char c : text)
             o += std::snprintf(o, 5, "%u ", static_cast<unsigned>(c));
         out.resize(static_cast<std::size_t>(o - out.data()));
         benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    });
 }
 
 // ---- files ----------------------------------------------------------------
 
 void LoadFile(benchmark::State& state, const fs::path& path)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadTextFile(path));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
+    Throughput(state, fs::file_size(path), [&] { benchmark::DoNotOptimize(LoadTextFile(path)); });
 }
 
 // Anchor: reading the file into memory, nothing else.
 void PlainRead(benchmark::State& state, const fs::path& path)
 {
-    for (auto _ : state) {
+    Throughput(state, fs::file_size(path), [&] {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         std::string bytes(fs::file_size(path), '\0');
         benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
         std::fclose(f);
         benchmark::DoNotOptimize(bytes);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
+    });
 }
 
 // Anchor: iconv converting the same bytes from UTF-8 to CP936.
 void IconvUtf8ToNarrow(benchmark::State& state, const std::string& name)
 {
     const std::string& utf8 = Utf8Of(name);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Iconv("CP936", "UTF-8", utf8, utf8.size()));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+    Throughput(state, utf8.size(), [&] { benchmark::DoNotOptimize(Iconv("CP936", "UTF-8", utf8, utf8.size())); });
 }
 
 // The same cost as the valid UTF-8 import plus one copy of the content.
 void CopyOfContent(benchmark::State& state, const std::string& name)
 {
     const std::string& utf8 = Utf8Of(name);
-    for (auto _ : state) {
+    Throughput(state, utf8.size(), [&] {
         std::string copy(utf8);
         benchmark::DoNotOptimize(copy);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+    });
 }
 
 void WriteFile(benchmark::State& state)
 {
     const std::string& text = Input("mixed64");
     const fs::path path = BenchFolder() / "written.txt";
-    for (auto _ : state)
-        WriteTextFile(path, text);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Throughput(state, text.size(), [&] { WriteTextFile(path, text); });
 }
 
 // Anchor: write the bytes to a file and fsync it.
@@ -369,14 +348,13 @@ void PlainWriteFsync(benchmark::State& state)
 {
     const std::string& text = Input("mixed64");
     const fs::path path = BenchFolder() / "plain.txt";
-    for (auto _ : state) {
+    Throughput(state, text.size(), [&] {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), f);
         std::fflush(f);
         fsync(fileno(f));
         std::fclose(f);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    });
 }
 
 // ---- registration and the ratio table ------------------------------------
@@ -421,9 +399,7 @@ void Register()
     reg("load_utf8/ascii64", [utf8_ascii](benchmark::State& st) { LoadFile(st, utf8_ascii); });
     reg("iconv_utf8_to_cp936/ascii64", [](benchmark::State& st) {
         const std::string& utf8 = ascii64;
-        for (auto _ : st)
-            benchmark::DoNotOptimize(Iconv("CP936", "UTF-8", utf8, utf8.size()));
-        st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * utf8.size()));
+        Throughput(st, utf8.size(), [&] { benchmark::DoNotOptimize(Iconv("CP936", "UTF-8", utf8, utf8.size())); });
     });
     reg("load_gbk_breaks_early/chinese64", [gbk_early](benchmark::State& st) { LoadFile(st, gbk_early); });
     reg("plain_read/gbk64", [gbk_early](benchmark::State& st) { PlainRead(st, gbk_early); });

@@ -126,17 +126,15 @@ std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
     char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {
-        // A run of double-byte characters, the common case in Chinese text.
-        while (i + 1 < n && s[i] >= 0x81) {
-            const char16_t unit = pairs[s[i] << 8 | s[i + 1]];
-            if (unit == 0)
-                break;
-            *o++ = unit;
-            i += 2;
-        }
-        if (i >= n)
-            break;
         const unsigned b = s[i];
+        if (b >= 0x81 && i + 1 < n) {
+            const char16_t unit = pairs[b << 8 | s[i + 1]];
+            if (unit != 0) {
+                *o++ = unit;
+                i += 2;
+                continue;
+            }
+        }
         if (b >= 0x0E && b < 0x80) {
             // Whole blocks of plain ASCII advance by a constant, so that the
             // next load does not wait for this block's test.
