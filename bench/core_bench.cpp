@@ -510,11 +510,15 @@ int main(int argc, char** argv)
     std::printf("\n%-58s %10s %8s\n", "ratio (same run)", "measured", "goal");
     int missed = 0;
     for (const Ratio& r : ratios) {
+        if (!(r.value > 0)) {  // a benchmark it needs was filtered out
+            std::printf("%-58s %10s\n", r.what.c_str(), "not run");
+            continue;
+        }
         const bool met = r.at_most ? r.value <= r.goal : r.value >= r.goal;
         missed += met ? 0 : 1;
         std::printf("%-58s %10.2f %s%-6.1f %s\n", r.what.c_str(), r.value, r.at_most ? "<=" : ">=", r.goal, met ? "ok" : "MISSED");
     }
-    std::printf("%d of %zu goals met\n", static_cast<int>(ratios.size()) - missed, ratios.size());
+    std::printf("%d goals missed\n", missed);
     fs::remove_all(BenchFolder());
     benchmark::Shutdown();
     return 0;
