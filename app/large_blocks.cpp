@@ -7,9 +7,10 @@
 // 1 MiB or more are therefore mapped on their own and marked for
 // transparent huge pages, which cuts the faults 512-fold.
 //
-// The most recently freed large block is kept for the next large request
-// that it fits (a command allocates much the same sizes each time), which
-// spares the page faults a second time; at most one block is kept.
+// The two most recently freed large blocks are kept for the next large
+// requests that they fit (a command allocates much the same few sizes each
+// time: its input and its result), which spares the page faults a second
+// time; at most two blocks are kept.
 //
 // This replaces the global operator new and delete of the program. Every
 // block carries a 16-byte header holding its mapping length, 0 for blocks
@@ -33,8 +34,8 @@ constexpr std::size_t kHeader = 16;  // keeps the 16-byte alignment of malloc
 constexpr std::size_t kLarge = std::size_t{1} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// The kept block: its header holds its mapping length.
-std::atomic<std::size_t*> g_kept{nullptr};
+// The kept blocks: each header holds its mapping length.
+std::atomic<std::size_t*> g_kept[2] = {nullptr, nullptr};
 
 void Unmap(std::size_t* block) noexcept
 {
@@ -54,10 +55,12 @@ void* Allocate(std::size_t size) noexcept
         return reinterpret_cast<char*>(block) + kHeader;
     }
     const std::size_t length = (size + kHeader + kHugePage - 1) & ~(kHugePage - 1);
-    if (std::size_t* kept = g_kept.exchange(nullptr)) {
-        if (kept[0] >= length && kept[0] <= 2 * length)
-            return reinterpret_cast<char*>(kept) + kHeader;
-        Unmap(g_kept.exchange(kept));  // does not fit: keep it for another time
+    for (std::atomic<std::size_t*>& slot : g_kept) {
+        if (std::size_t* kept = slot.exchange(nullptr)) {
+            if (kept[0] >= length && kept[0] <= 2 * length)
+                return reinterpret_cast<char*>(kept) + kHeader;
+            Unmap(slot.exchange(kept));  // does not fit: keep it for another time
+        }
     }
     void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED)
@@ -73,10 +76,13 @@ void Release(void* p) noexcept
     if (!p)
         return;
     auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - kHeader);
-    if (block[0] == 0)
+    if (block[0] == 0) {
         std::free(block);
-    else
-        Unmap(g_kept.exchange(block));
+        return;
+    }
+    // Keep it; the older of the kept blocks moves to the second place, and
+    // the one that was there goes back to the system.
+    Unmap(g_kept[1].exchange(g_kept[0].exchange(block)));
 }
 
 void* AllocateOrThrow(std::size_t size)

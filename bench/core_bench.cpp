@@ -362,7 +362,13 @@ void PlainWriteFsync(benchmark::State& state)
 void Register()
 {
     auto reg = [](const std::string& name, auto fn) {
-        return benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        // Three repetitions, of which the median counts: this machine is shared,
+        // and a stall in one repetition must not decide a ratio.
+        return benchmark::RegisterBenchmark(name.c_str(), fn)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.2)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
     };
     for (const char* in : {"chinese16", "ascii16"}) {
         const std::string s = in;
@@ -414,11 +420,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.iterations == 0)
                 continue;
-            std::string name = run.benchmark_name();
-            name = name.substr(0, name.find("/min_time:"));
-            seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }

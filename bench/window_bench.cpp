@@ -48,19 +48,33 @@ QString Shown(const std::string& narrow)
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
 }
 
-// Median seconds of `runs` runs of `timed`, each after `prepare`.
-double Median(int runs, const std::function<void()>& prepare, const std::function<void()>& timed)
+struct Measured {
+    double ours;
+    double anchor;
+};
+
+// Medians of `runs` timed runs of our operation and of its anchor, taken in
+// turn so that a slow spell of this shared machine falls on both; each run
+// comes after its `prepare`.
+Measured MedianPair(int runs, const std::function<void()>& prepare, const std::function<void()>& ours,
+                    const std::function<void()>& anchor)
 {
-    std::vector<double> seconds;
-    for (int i = 0; i < runs; ++i) {
+    std::vector<double> a;
+    std::vector<double> b;
+    auto time = [&](const std::function<void()>& timed) {
         prepare();
         QElapsedTimer clock;
         clock.start();
         timed();
-        seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    };
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(time(ours));
+        b.push_back(time(anchor));
     }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 }  // namespace
@@ -92,11 +106,11 @@ int main(int argc, char* argv[])
     const QString doc_shown = Shown(doc);
     WriteEditor(form.RichEdit2, NarrowText(std::string("word")));
     WriteEditor(form.RichEdit3, NarrowText(std::string("WORD")));
-    const double replace = Median(
-        3, [&] { form.RichEdit1->setPlainText(doc_shown); }, [&] { form.Button5Click(); });
+    form.RichEdit1->setPlainText(doc_shown);
+    form.Button5Click();
     const QString result_shown = form.RichEdit1->document()->toRawText();
-    const double editor_read_write = Median(
-        3, [&] { form.RichEdit1->setPlainText(doc_shown); },
+    const Measured replace = MedianPair(
+        5, [&] { form.RichEdit1->setPlainText(doc_shown); }, [&] { form.Button5Click(); },
         [&] {
             const QString read = form.RichEdit1->document()->toRawText();
             form.RichEdit1->setPlainText(result_shown);
@@ -106,11 +120,9 @@ int main(int argc, char* argv[])
     // Import of a 20 MB unmarked GBK file vs the editor's own write.
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "wexlor-window-bench.txt";
     std::ofstream(file, std::ios::binary) << doc;
-    const double import = Median(
-        3, [&] { form.RichEdit1->setPlainText(QString()); },
-        [&] { WriteEditor(form.RichEdit1, LoadTextFile(file)); });
-    const double editor_write = Median(
-        3, [&] { form.RichEdit1->setPlainText(QString()); }, [&] { form.RichEdit1->setPlainText(doc_shown); });
+    const Measured import = MedianPair(
+        5, [&] { form.RichEdit1->setPlainText(QString()); }, [&] { WriteEditor(form.RichEdit1, LoadTextFile(file)); },
+        [&] { form.RichEdit1->setPlainText(doc_shown); });
     std::filesystem::remove(file);
 
     std::printf("%-58s %10s %8s\n", "window (same run)", "measured", "goal");
@@ -118,11 +130,11 @@ int main(int argc, char* argv[])
     std::printf("%-58s %10.0f\n", "availability tick, 1-byte document (ns)", tick_one);
     std::printf("%-58s %10.0f\n", "availability tick, 50 MB document (ns)", tick_full);
     std::printf("%-58s %10.2f %8s\n", "tick cost 50 MB / 1 byte (buttons enabled in both)", tick_full / tick_one, "~1");
-    std::printf("%-58s %10.3f\n", "Replace 20 MB, whole command (s)", replace);
-    std::printf("%-58s %10.3f\n", "editor's own read + write of it (s)", editor_read_write);
-    std::printf("%-58s %10.2f %8s\n", "Replace / editor read + write", replace / editor_read_write, "<=1.5");
-    std::printf("%-58s %10.3f\n", "import 20 MB, load + show (s)", import);
-    std::printf("%-58s %10.3f\n", "editor's own write of it (s)", editor_write);
-    std::printf("%-58s %10.2f %8s\n", "import / editor write", import / editor_write, "<=1.5");
+    std::printf("%-58s %10.3f\n", "Replace 20 MB, whole command (s)", replace.ours);
+    std::printf("%-58s %10.3f\n", "editor's own read + write of it (s)", replace.anchor);
+    std::printf("%-58s %10.2f %8s\n", "Replace / editor read + write", replace.ours / replace.anchor, "<=1.5");
+    std::printf("%-58s %10.3f\n", "import 20 MB, load + show (s)", import.ours);
+    std::printf("%-58s %10.3f\n", "editor's own write of it (s)", import.anchor);
+    std::printf("%-58s %10.2f %8s\n", "import / editor write", import.ours / import.anchor, "<=1.5");
     return 0;
 }

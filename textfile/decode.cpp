@@ -70,6 +70,12 @@ bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
                     *o++ = static_cast<char>(s[i++]);
                 continue;
             }
+            if ((s[i] & 0xA0) == 0xA0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+                // A whole three-byte sequence, the form of every Chinese character.
+                o = PutCode(o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+                i += 3;
+                continue;
+            }
             const Step step = DecodeStep(s, i, n);
             if (step.length == 0) {
                 ok = false;
