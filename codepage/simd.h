@@ -96,29 +96,6 @@ inline bool NarrowAscii16(const char16_t* u, char* out) noexcept
 #endif
 }
 
-// Sixteen bytes at s below 0x80 are copied to out, those in [first, last]
-// with bit 5 flipped (a case map); false, with nothing written, when any
-// byte is 0x80 or above.
-inline bool FlipCaseAscii16(const unsigned char* s, unsigned char* out, unsigned char first, unsigned char last) noexcept
-{
-#ifdef WEXLOR_SSE2
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    if (_mm_movemask_epi8(x) != 0)
-        return false;
-    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(first - 1))),
-                                           _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(last + 1))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(x, _mm_and_si128(in_range, _mm_set1_epi8(0x20))));
-    return true;
-#else
-    for (int k = 0; k < 16; ++k)
-        if (s[k] >= 0x80)
-            return false;
-    for (int k = 0; k < 16; ++k)
-        out[k] = (s[k] >= first && s[k] <= last) ? static_cast<unsigned char>(s[k] ^ 0x20) : s[k];
-    return true;
-#endif
-}
-
 // Bit k set when byte k of the 64 at s is a lead byte (0x81..0xFE).
 inline std::uint64_t LeadMask64(const unsigned char* s) noexcept
 {
