@@ -19,15 +19,6 @@ std::u16string_view Units(const QString& text)
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-}  // namespace
-
-NarrowText ReadEditor(const QPlainTextEdit* editor)
-{
-    if (editor->document()->isEmpty())
-        return {};
-    return EditorToNarrow(Units(RawText(editor)));
-}
-
 // Whether the editor reads as exactly `narrow`, compared block by block
 // so that a difference near the start costs little and no copy of the
 // whole text is made.
@@ -48,6 +39,15 @@ bool EditorHolds(const QPlainTextEdit* editor, std::string_view narrow)
         at += matched;
     }
     return at == narrow.size();
+}
+
+}  // namespace
+
+NarrowText ReadEditor(const QPlainTextEdit* editor)
+{
+    if (EditorIsEmpty(editor))
+        return {};
+    return EditorToNarrow(Units(RawText(editor)));
 }
 
 void WriteEditor(QPlainTextEdit* editor, const NarrowText& text)

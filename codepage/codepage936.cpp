@@ -30,19 +30,6 @@ const char16_t* PairUnits()
     return table.get();
 }
 
-// Appends the code of one unit at out, returns the new end.
-inline char* PutCode(char* out, char16_t unit) noexcept
-{
-    const std::uint16_t code = NarrowCode(unit);
-    if (code < 0x100) {
-        *out++ = static_cast<char>(code);
-    } else {
-        *out++ = static_cast<char>(code >> 8);
-        *out++ = static_cast<char>(code & 0xFF);
-    }
-    return out;
-}
-
 // The narrow bytes of the editor unit at units[i] (one or two), at out.
 inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* out) noexcept
 {
@@ -65,7 +52,7 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
         out[0] = (b == '\r' || b >= 0x80) ? static_cast<char>(b) : '?';
         return 1;
     }
-    return static_cast<unsigned>(PutCode(out, u) - out);
+    return static_cast<unsigned>(PutNarrowCode(out, u) - out);
 }
 
 }  // namespace
@@ -110,7 +97,7 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count)
                 i += 16;
                 continue;
             }
-            o = PutCode(o, units[i]);
+            o = PutNarrowCode(o, units[i]);
             ++i;
         }
         return static_cast<std::size_t>(o - begin);

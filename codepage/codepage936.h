@@ -57,6 +57,19 @@ private:
 // lead byte in the high half; 0x3F ('?') for a unit the code page lacks.
 inline std::uint16_t NarrowCode(char16_t unit) noexcept { return cp936::kUnitToNarrow[unit]; }
 
+// Writes the one or two bytes of NarrowCode(unit) at out; returns the new end.
+inline char* PutNarrowCode(char* out, char16_t unit) noexcept
+{
+    const std::uint16_t code = NarrowCode(unit);
+    if (code < 0x100) {
+        *out++ = static_cast<char>(code);
+    } else {
+        *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
+    }
+    return out;
+}
+
 // UTF-16 -> code page 936, unit by unit, exactly `count` units: a zero unit
 // gives a zero byte, ASCII one byte, a character of the code page its one or
 // two bytes, and any other unit the default character '?'. Every unit is

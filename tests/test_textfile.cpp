@@ -72,7 +72,6 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         const char* name;
         std::string file, document;
     };
-    const std::string question_mark = "?";
     const Case cases[] = {
         {"empty file", "", ""},
         {"one ASCII byte", "A", "A"},

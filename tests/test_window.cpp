@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +24,6 @@
 #include "textfile.h"
 
 using namespace wexlor;
-
-Q_DECLARE_METATYPE(std::string)
 
 namespace {
 

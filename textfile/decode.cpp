@@ -33,18 +33,6 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
     return {static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)), 3};
 }
 
-inline char* PutCode(char* out, char16_t unit) noexcept
-{
-    const std::uint16_t code = NarrowCode(unit);
-    if (code < 0x100) {
-        *out++ = static_cast<char>(code);
-    } else {
-        *out++ = static_cast<char>(code >> 8);
-        *out++ = static_cast<char>(code & 0xFF);
-    }
-    return out;
-}
-
 // DecodeUtf8 and WideToNarrow fused into one pass, without the UTF-16
 // intermediate. Every sequence gives at most as many narrow bytes as it
 // has bytes, so the result never outgrows the content; the buffer is not
@@ -72,7 +60,7 @@ bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
             }
             if ((s[i] & 0xA0) == 0xA0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
                 // A whole three-byte sequence, the form of every Chinese character.
-                o = PutCode(o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+                o = PutNarrowCode(o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
                 i += 3;
                 continue;
             }
@@ -81,7 +69,7 @@ bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
                 ok = false;
                 return 0;
             }
-            o = PutCode(o, step.unit);
+            o = PutNarrowCode(o, step.unit);
             i += step.length;
         }
         return static_cast<std::size_t>(o - data);
@@ -124,7 +112,7 @@ NarrowText DecodeTextContent(TextFileContent file)
                 const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
                 if (unit == 0)
                     break;
-                o = PutCode(o, unit);
+                o = PutNarrowCode(o, unit);
             }
             return static_cast<std::size_t>(o - data);
         });
