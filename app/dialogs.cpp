@@ -1,13 +1,16 @@
 #include "dialogs.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
+#include <algorithm>
+#include <new>
+#include <stdexcept>
 
-#include "codepage936.h"
+#include "qt_text.h"
+#include "wexlor/codepage936.h"
 
 namespace wexlor {
 namespace {
@@ -17,29 +20,15 @@ QString ToMessageText(const NarrowText& text)
 {
     std::u16string units = NarrowToEditor(text.view().substr(0, text.view().find('\0')));
     for (char16_t& u : units) {
-        if (u == 0x2029 || u == 0x2028)
+        if (u == kEditorParagraphBreak || u == kEditorLineBreak)
             u = u'\n';
     }
-    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+    return FromUnits(units);
 }
 
-std::filesystem::path ToPath(const QString& name)
-{
-#ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
-#endif
-}
-
-QString FromPath(const std::filesystem::path& path)
-{
-#ifdef _WIN32
-    return QString::fromStdWString(path.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-#endif
-}
+// Native paths through Qt's own std::filesystem conversions.
+std::filesystem::path ToPath(const QString& name) { return QFileInfo(name).filesystemFilePath(); }
+QString FromPath(const std::filesystem::path& path) { return QFileInfo(path).filePath(); }
 
 }  // namespace
 
@@ -57,7 +46,7 @@ std::string FailureText(std::string_view message)
     return text;
 }
 
-void ShowFailure(QWidget* owner, std::string_view message)
+void ShowFailure(QWidget* owner, const QString& caption, std::string_view message)
 {
     static bool showing = false;
     if (showing)
@@ -65,15 +54,20 @@ void ShowFailure(QWidget* owner, std::string_view message)
     showing = true;
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    QString::fromUtf8(FailureText(message)), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, caption, QString::fromUtf8(FailureText(message)), QMessageBox::Ok, owner);
     box.exec();
     showing = false;
 }
 
-NarrowText NarrowFromQString(const QString& text)
+void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler)
 {
-    return WideToNarrow(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        ShowFailure(owner, caption, "Out of memory");
+    } catch (const std::exception& e) {
+        ShowFailure(owner, caption, e.what());
+    }
 }
 
 FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter)

@@ -4,10 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "narrow_text.h"
+#include "wexlor/narrow_text.h"
 
 class QFileDialog;
 class QWidget;
@@ -25,14 +26,15 @@ void ShowMessage(QWidget* owner, const NarrowText& caption, const NarrowText& te
 // `message` is UTF-8.
 std::string FailureText(std::string_view message);
 
-// Shows a failure that escaped a handler: a modal box with the application
-// title as caption, the stop icon and OK. While one is showing, further
-// failures are dropped, so boxes never pile up (a failing timer would
-// otherwise open one every tick).
-void ShowFailure(QWidget* owner, std::string_view message);
+// Shows a failure that escaped a handler: a modal box with the given
+// caption (the application title), the stop icon and OK. While one is
+// showing, further failures are dropped, so boxes never pile up (a failing
+// timer would otherwise open one every tick).
+void ShowFailure(QWidget* owner, const QString& caption, std::string_view message);
 
-// Narrow text from a Qt string, for the window's own constant texts.
-NarrowText NarrowFromQString(const QString& text);
+// The one place where failures are caught: runs `handler` and shows any
+// failure that escapes it (memory exhausted as "Out of memory").
+void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler);
 
 // A file dialog that behaves as one object for the life of the window: it
 // remembers the last file name and file type chosen and offers them again.
@@ -44,7 +46,6 @@ public:
 
     bool Execute();  // true when a name was confirmed, false on cancel
     std::filesystem::path FileName() const { return fileName_; }
-    int FilterIndex() const { return filterIndex_; }  // 1-based, as shown
     QFileDialog* dialog() const { return dialog_; }
 
 private:

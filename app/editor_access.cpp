@@ -4,7 +4,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "codepage936.h"
+#include "qt_text.h"
+#include "wexlor/codepage936.h"
 
 namespace wexlor {
 
@@ -13,11 +14,6 @@ namespace {
 // The raw text keeps block breaks as U+2029 and line separators as U+2028,
 // which is the editor text form of codepage936.h.
 QString RawText(const QPlainTextEdit* editor) { return editor->document()->toRawText(); }
-
-std::u16string_view Units(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 // Whether the editor reads as exactly `narrow`, compared block by block
 // so that a difference near the start costs little and no copy of the

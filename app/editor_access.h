@@ -5,7 +5,7 @@
 // position and undo stay) and keeps only the bytes before the first zero
 // byte. Every narrow text without zero bytes reads back byte for byte.
 
-#include "narrow_text.h"
+#include "wexlor/narrow_text.h"
 
 class QPlainTextEdit;
 

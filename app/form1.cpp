@@ -4,38 +4,25 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <new>
-#include <stdexcept>
 
 #include "dialogs.h"
+#include "editor.h"
 #include "editor_access.h"
-#include "textfile.h"
-#include "textops.h"
-
-#ifndef WEXLOR_GUIDE_HOST
-#define WEXLOR_GUIDE_HOST "guide.example"
-#endif
-#ifndef WEXLOR_GUIDE_TAG
-#define WEXLOR_GUIDE_TAG "wexlor"
-#endif
+#include "qt_text.h"
+#include "wexlor/textfile.h"
+#include "wexlor/textops.h"
 
 namespace wexlor {
 namespace {
 
-QPlainTextEdit* MakeEditor(QWidget* parent, const char* name, QRect place)
+TextEditor* MakeEditor(QWidget* parent, const char* name, QRect place)
 {
-    auto* editor = new QPlainTextEdit(parent);
+    auto* editor = new TextEditor(parent);
     editor->setObjectName(QLatin1String(name));
     editor->setGeometry(place);
-    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor->setTabChangesFocus(true);  // Tab moves the focus; Enter inserts a line break
-    editor->setFrameShape(QFrame::StyledPanel);
     return editor;
 }
 
@@ -44,7 +31,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
-    button->setAutoDefault(false);
+    // Not the default button, but Enter presses it while it has the focus
+    // (Space does anyway); Escape presses none.
+    button->setAutoDefault(true);
     button->setDefault(false);
     return button;
 }
@@ -113,15 +102,13 @@ void TForm1::CreateControls()
 
 void TForm1::CreateComponents()
 {
-    openDialog_ = std::make_unique<FileDialog>(
+    OpenDialog1 = std::make_unique<FileDialog>(
         this, false,
         QStringLiteral("Text (*.txt)|*.txt|JS/CSS (*.js;*.css)|*.js;*.css|HTML (*.html;*.htm;*.shtml;*.xml;)|"
                        "*.html;*.htm;*.shtml;*.xml|All Files(*.*)|*.*"));
-    OpenDialog1 = openDialog_.get();
     OpenDialog1->dialog()->setObjectName(QStringLiteral("OpenDialog1"));
 
-    saveDialog_ = std::make_unique<FileDialog>(this, true, QStringLiteral("Text (*.txt)|*.txt|All Files(*.*)|*.*"));
-    SaveDialog1 = saveDialog_.get();
+    SaveDialog1 = std::make_unique<FileDialog>(this, true, QStringLiteral("Text (*.txt)|*.txt|All Files(*.*)|*.*"));
     SaveDialog1->dialog()->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->dialog()->setWindowTitle(QStringLiteral("已经完成合并。。保存起来吧！！！"));
     SaveDialog1->dialog()->setDefaultSuffix(QStringLiteral("txt"));
@@ -140,81 +127,21 @@ void TForm1::BindHandlers()
         {Button7, &TForm1::Button7Click}, {Button8, &TForm1::Button8Click},
     };
     for (const auto& [button, handler] : bindings)
-        connect(button, &QPushButton::clicked, this, [this, handler = handler] { Run([this, handler] { (this->*handler)(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(); }); });
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] { Run(handler); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Run(&TForm1::Timer1Timer); });
 }
 
-void TForm1::Run(const std::function<void()>& handler)
+// Every click and tick runs here: a failure is shown with the window's
+// caption, the application title.
+void TForm1::Run(void (TForm1::*handler)())
 {
-    try {
-        handler();
-    } catch (const std::bad_alloc&) {
-        ShowFailure(this, "Out of memory");
-    } catch (const std::exception& e) {
-        ShowFailure(this, e.what());
-    }
-}
-
-void TForm1::FormCreate()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        move(CentredPosition(screen->geometry().size(), frameGeometry().size()));
-    QCoreApplication::setApplicationName(windowTitle());
-}
-
-void TForm1::Timer1Timer()
-{
-    const bool available = !EditorIsEmpty(RichEdit1);
-    for (QPushButton* button : {Button2, Button3, Button4, Button5, Button6, Button7})
-        button->setEnabled(available);
-}
-
-// The guide link: handed to the desktop's handler for web addresses; what
-// becomes of it is the desktop's matter, and nothing is reported.
-void TForm1::Button8Click() { QDesktopServices::openUrl(GuideUrl()); }
-
-void TForm1::Button1Click()
-{
-    if (!OpenDialog1->Execute())
-        return;
-    WriteEditor(RichEdit1, LoadTextFile(OpenDialog1->FileName()));
-}
-
-void TForm1::Button3Click()
-{
-    if (EditorIsEmpty(RichEdit1))
-        return;
-    if (!SaveDialog1->Execute())
-        return;
-    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1).view());
-}
-
-void TForm1::Button2Click()
-{
-    const NarrowText document = ReadEditor(RichEdit1);
-    if (!document.empty())
-        WriteEditor(RichEdit1, ToUpperCase(document.view()));
-}
-
-void TForm1::Button6Click()
-{
-    const NarrowText document = ReadEditor(RichEdit1);
-    if (!document.empty())
-        WriteEditor(RichEdit1, ToLowerCase(document.view()));
-}
-
-void TForm1::Button4Click()
-{
-    const NarrowText document = ReadEditor(RichEdit1);
-    if (!document.empty())
-        WriteEditor(RichEdit1, CodeListing(document.view()));
+    RunGuarded(this, windowTitle(), [this, handler] { (this->*handler)(); });
 }
 
 // Replace and count share their preconditions: an empty document does
 // nothing at all; then an empty source string is warned about. Returns
 // false when the command is to stop.
-static bool SourceStringGiven(TForm1* form, const NarrowText& document, const NarrowText& source)
+static bool SourceStringGiven(QWidget* form, const NarrowText& document, const NarrowText& source)
 {
     if (document.empty())
         return false;
@@ -226,6 +153,63 @@ static bool SourceStringGiven(TForm1* form, const NarrowText& document, const Na
     return true;
 }
 
+// 淘宝导购器: the guide link, handed to the desktop's handler for web
+// addresses; what becomes of it is the desktop's matter, nothing is reported.
+void TForm1::Button8Click() { QDesktopServices::openUrl(GuideUrl()); }
+
+// 导入文件: a file chosen in the import dialog becomes the document.
+void TForm1::Button1Click()
+{
+    if (!OpenDialog1->Execute())
+        return;
+    WriteEditor(RichEdit1, LoadTextFile(OpenDialog1->FileName()));
+}
+
+// 转成大写: letters a..z of the document become A..Z.
+void TForm1::Button2Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    if (!document.empty())
+        WriteEditor(RichEdit1, ToUpperCase(document.view()));
+}
+
+// 转成小写: letters A..Z of the document become a..z.
+void TForm1::Button6Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    if (!document.empty())
+        WriteEditor(RichEdit1, ToLowerCase(document.view()));
+}
+
+// 转成ASCII: the document becomes the decimal list of its bytes.
+void TForm1::Button4Click()
+{
+    const NarrowText document = ReadEditor(RichEdit1);
+    if (!document.empty())
+        WriteEditor(RichEdit1, CodeListing(document.view()));
+}
+
+// 保存: the document is written to a file chosen in the save dialog.
+void TForm1::Button3Click()
+{
+    if (EditorIsEmpty(RichEdit1))
+        return;
+    if (!SaveDialog1->Execute())
+        return;
+    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1).view());
+}
+
+// The creation handler: centres the window on the primary screen, 10
+// pixels above the middle, and makes its caption the application title.
+void TForm1::FormCreate()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(CentredPosition(screen->geometry().size(), frameGeometry().size()));
+    QCoreApplication::setApplicationName(windowTitle());
+}
+
+// 替换: every occurrence of the source string becomes the new string.
 void TForm1::Button5Click()
 {
     const NarrowText document = ReadEditor(RichEdit1);
@@ -235,6 +219,7 @@ void TForm1::Button5Click()
     WriteEditor(RichEdit1, Replace(document.view(), source.view(), ReadEditor(RichEdit3).view()));
 }
 
+// 统计: the number of occurrences of the source string, in a box.
 void TForm1::Button7Click()
 {
     const NarrowText document = ReadEditor(RichEdit1);
@@ -243,6 +228,14 @@ void TForm1::Button7Click()
         return;
     ShowMessage(this, NarrowFromQString(QStringLiteral("字符统计")),
                 CountMessage(Count(document.view(), source.view()), source.view()));
+}
+
+// The availability rule: the six document commands follow the document.
+void TForm1::Timer1Timer()
+{
+    const bool available = !EditorIsEmpty(RichEdit1);
+    for (QPushButton* button : {Button2, Button3, Button4, Button5, Button6, Button7})
+        button->setEnabled(available);
 }
 
 }  // namespace wexlor

@@ -3,6 +3,7 @@
 // one line on stderr when no window can be created (no display, say).
 
 #include <QApplication>
+#include <QList>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,28 +12,41 @@
 
 namespace {
 
+// Qt's messages while the application object starts: held back, so that a
+// start that fails (qFatal, which would abort) ends with one clear line and
+// exit code 1 instead; a start that succeeds prints them as usual.
+struct HeldMessage {
+    QtMsgType type;
+    QString text;
+};
 QtMessageHandler g_previousHandler = nullptr;
-bool g_starting = true;
-QByteArray g_firstProblem;
+QList<HeldMessage> g_held;
 
-// While the application object starts, Qt's complaints are held back; if
-// it then gives up (qFatal, which would abort), one clear line is printed
-// instead and the program ends with exit code 1.
-void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg) {
-        const QByteArray reason = g_firstProblem.isEmpty() ? message.section(u'\n', 0, 0).toLocal8Bit() : g_firstProblem;
+        QByteArray reason = message.section(u'\n', 0, 0).toLocal8Bit();
+        for (const HeldMessage& held : g_held) {
+            if (held.type != QtDebugMsg && held.type != QtInfoMsg) {
+                reason = held.text.toLocal8Bit();
+                break;
+            }
+        }
         std::fprintf(stderr, "wexlor: cannot create the window (no usable display?): %s\n", reason.constData());
         std::fflush(stderr);
         std::_Exit(1);
     }
-    if (g_starting) {
-        if (g_firstProblem.isEmpty() && type != QtDebugMsg && type != QtInfoMsg)
-            g_firstProblem = message.toLocal8Bit();
-        return;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
+    g_held.append({type, message});
+}
+
+// From here on Qt's messages go where they went before start-up, the held
+// ones first.
+void EndOfStartup()
+{
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& held : std::as_const(g_held))
+        qt_message_output(held.type, QMessageLogContext(), held.text);
+    g_held.clear();
 }
 
 }  // namespace
@@ -41,7 +55,8 @@ int main(int argc, char* argv[])
 {
     g_previousHandler = qInstallMessageHandler(StartupMessages);
     QApplication app(argc, argv);
-    g_starting = false;
+    EndOfStartup();
+    QApplication::setApplicationName(QStringLiteral("Wexlor"));
 
     wexlor::LoadChineseTranslations(app);
     wexlor::ApplySkin(app);

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "codepage936.h"
+#include "wexlor/codepage936.h"
 #include "overwrite.h"
-#include "textfile.h"
-#include "textops.h"
+#include "wexlor/textfile.h"
+#include "wexlor/textops.h"
 
 using namespace wexlor;
 namespace fs = std::filesystem;
@@ -92,21 +92,26 @@ std::string PureChineseWorstCase(std::size_t bytes)
     return text;
 }
 
-// The anchor: one iconv call over the whole input into a buffer of the
-// given capacity (not cleared first, like ours).
-std::string Iconv(const char* to, const char* from, const std::string& in, std::size_t out_capacity)
+// The anchor: one iconv call over the whole input into `out`, which has
+// room for `capacity` bytes; returns the bytes written.
+std::size_t IconvInto(const char* to, const char* from, const std::string& in, char* out, std::size_t capacity)
 {
     iconv_t cd = iconv_open(to, from);
-    std::string out;
-    ResizeAndOverwrite(out, out_capacity, [&](char* data, std::size_t) {
-        char* inp = const_cast<char*>(in.data());
-        std::size_t inleft = in.size();
-        char* outp = data;
-        std::size_t outleft = out_capacity;
-        iconv(cd, &inp, &inleft, &outp, &outleft);
-        return out_capacity - outleft;
-    });
+    char* inp = const_cast<char*>(in.data());
+    std::size_t inleft = in.size();
+    char* outp = out;
+    std::size_t outleft = capacity;
+    iconv(cd, &inp, &inleft, &outp, &outleft);
     iconv_close(cd);
+    return capacity - outleft;
+}
+
+// The same into a new string (not cleared first, like ours).
+std::string Iconv(const char* to, const char* from, const std::string& in, std::size_t out_capacity)
+{
+    std::string out;
+    ResizeAndOverwrite(out, out_capacity,
+                       [&](char* data, std::size_t) { return IconvInto(to, from, in, data, out_capacity); });
     return out;
 }
 
@@ -178,30 +183,41 @@ void Throughput(benchmark::State& state, std::size_t bytes, Body body)
 }
 
 // ---- conversions ----------------------------------------------------------
+// Ours and the anchor both write into a buffer kept across iterations: the
+// first touch of fresh memory is measured apart (see FreshUpper).
 
 void NarrowToUtf16(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(NarrowToEditor(text)); });
+    std::u16string out(text.size(), u'\0');
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(NarrowToEditor(text, out.data())); });
 }
 
 void IconvNarrowToUtf16(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(Iconv("UTF-16LE", "CP936", text, text.size() * 2)); });
+    std::string out(text.size() * 2, '\0');
+    Throughput(state, text.size(), [&] {
+        benchmark::DoNotOptimize(IconvInto("UTF-16LE", "CP936", text, out.data(), out.size()));
+    });
 }
 
 void Utf16ToNarrow(benchmark::State& state, const char* input)
 {
     const std::u16string units = ToUtf16(Input(input));
-    Throughput(state, Input(input).size(), [&] { benchmark::DoNotOptimize(WideToNarrow(units)); });
+    std::string out(units.size() * 2, '\0');
+    Throughput(state, Input(input).size(),
+               [&] { benchmark::DoNotOptimize(WideToNarrow(units.data(), units.size(), out.data())); });
 }
 
 void IconvUtf16ToNarrow(benchmark::State& state, const char* input)
 {
     const std::u16string units = ToUtf16(Input(input));
     const std::string bytes(reinterpret_cast<const char*>(units.data()), units.size() * 2);
-    Throughput(state, Input(input).size(), [&] { benchmark::DoNotOptimize(Iconv("CP936", "UTF-16LE", bytes, bytes.size())); });
+    std::string out(bytes.size(), '\0');
+    Throughput(state, Input(input).size(), [&] {
+        benchmark::DoNotOptimize(IconvInto("CP936", "UTF-16LE", bytes, out.data(), out.size()));
+    });
 }
 
 // ---- text operations ------------------------------------------------------
@@ -259,44 +275,60 @@ void MemmemReplace(benchmark::State& state, const char* input, const char* sourc
 void UpperOp(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(ToUpperCase(text)); });
+    std::string out(text.size(), '\0');
+    Throughput(state, text.size(), [&] {
+        ToUpperCase(text, out.data());
+        benchmark::DoNotOptimize(out.data());
+    });
 }
 
 void LowerOp(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(ToLowerCase(text)); });
+    std::string out(text.size(), '\0');
+    Throughput(state, text.size(), [&] {
+        ToLowerCase(text, out.data());
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
+// The same upper case into fresh memory every time (the NarrowText form):
+// what the first touch of a new buffer adds.
+void FreshUpper(benchmark::State& state, const char* input)
+{
+    const std::string& text = Input(input);
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(ToUpperCase(text)); });
 }
 
 // Anchor: the plain byte-wise toupper loop.
 void TransformToupper(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
+    std::string out(text.size(), '\0');
     Throughput(state, text.size(), [&] {
-        std::string out(text.size(), '\0');
         std::transform(text.begin(), text.end(), out.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(out.data());
     });
 }
 
 void ListingOp(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
-    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(CodeListing(text)); });
+    std::string out(CodeListingCapacity(text.size()), '\0');
+    Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(CodeListing(text, out.data())); });
 }
 
 // Anchor: snprintf("%u ") per byte.
 void SnprintfListing(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
+    std::string out(text.size() * 4 + 4, '\0');
     Throughput(state, text.size(), [&] {
-        std::string out(text.size() * 4 + 4, '\0');
         char* o = out.data();
         for (unsigned char c : text)
             o += std::snprintf(o, 5, "%u ", static_cast<unsigned>(c));
-        out.resize(static_cast<std::size_t>(o - out.data()));
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(o);
     });
 }
 
@@ -389,6 +421,7 @@ void Register()
         reg("replace/" + s, [in, source](benchmark::State& st) { ReplaceOp(st, in, source); });
         reg("memmem_replace/" + s, [in, source](benchmark::State& st) { MemmemReplace(st, in, source); });
         reg("upper/" + s, [in](benchmark::State& st) { UpperOp(st, in); });
+        reg("upper_fresh/" + s, [in](benchmark::State& st) { FreshUpper(st, in); });
         reg("lower/" + s, [in](benchmark::State& st) { LowerOp(st, in); });
         reg("transform_toupper/" + s, [in](benchmark::State& st) { TransformToupper(st, in); });
         reg("listing/" + s, [in](benchmark::State& st) { ListingOp(st, in); });
@@ -476,7 +509,7 @@ int main(int argc, char** argv)
     struct Ratio {
         std::string what;
         double value;
-        double goal;
+        double goal;   // 0: shown for information, no goal
         bool at_most;  // the goal is an upper bound
     };
     auto t = [&](const std::string& name) { return collector.Seconds(name); };
@@ -498,6 +531,8 @@ int main(int argc, char** argv)
         ratios.push_back({("upper vs transform toupper, " + s), speedup("upper/" + s, "transform_toupper/" + s), 2, false});
         ratios.push_back({("lower vs transform toupper, " + s), speedup("lower/" + s, "transform_toupper/" + s), 2, false});
         ratios.push_back({("listing vs snprintf loop, " + s), speedup("listing/" + s, "snprintf_listing/" + s), 20, false});
+        ratios.push_back({("first touch: upper into fresh memory / kept buffer, " + s),
+                          t("upper/" + s) > 0 ? t("upper_fresh/" + s) / t("upper/" + s) : 0, 0, true});
         ratios.push_back({("listing GB/s of input, " + s), t("listing/" + s) > 0 ? 64.0 * kMB / 1e9 / t("listing/" + s) : 0, 1, false});
     }
     ratios.push_back({"import UTF-8 Chinese vs iconv UTF-8->CP936", speedup("load_utf8/chinese64", "iconv_utf8_to_cp936/chinese64"), 2, false});
@@ -516,6 +551,10 @@ int main(int argc, char** argv)
     for (const Ratio& r : ratios) {
         if (!(r.value > 0)) {  // a benchmark it needs was filtered out
             std::printf("%-58s %10s\n", r.what.c_str(), "not run");
+            continue;
+        }
+        if (r.goal == 0) {
+            std::printf("%-58s %10.2f %s\n", r.what.c_str(), r.value, "(information)");
             continue;
         }
         const bool met = r.at_most ? r.value <= r.goal : r.value >= r.goal;

@@ -16,10 +16,11 @@
 #include <random>
 #include <vector>
 
-#include "codepage936.h"
+#include "wexlor/codepage936.h"
 #include "editor_access.h"
 #include "form1.h"
-#include "textfile.h"
+#include "qt_text.h"
+#include "wexlor/textfile.h"
 
 using namespace wexlor;
 
@@ -42,11 +43,7 @@ std::string Document(std::size_t bytes)
     return text;
 }
 
-QString Shown(const std::string& narrow)
-{
-    const std::u16string units = NarrowToEditor(narrow);
-    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
-}
+QString Shown(const std::string& narrow) { return FromUnits(NarrowToEditor(narrow)); }
 
 struct Measured {
     double ours;
@@ -83,7 +80,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     TForm1 form;
-    form.Timer1->stop();  // ticks are called by hand here
+    form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();  // ticks are called by hand here
+    auto* const document = form.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit1"));
+    auto* const source = form.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit2"));
+    auto* const replacement = form.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit3"));
+    auto invoke = [&form](const char* slot) { QMetaObject::invokeMethod(&form, slot); };
 
     // Availability tick: empty vs 50 MB.
     constexpr int kTicks = 20000;
@@ -91,29 +92,29 @@ int main(int argc, char* argv[])
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < kTicks; ++i)
-            form.Timer1Timer();
+            invoke("Timer1Timer");
         return static_cast<double>(clock.nsecsElapsed()) / kTicks;
     };
-    WriteEditor(form.RichEdit1, NarrowText());
+    WriteEditor(document, NarrowText());
     const double tick_empty = tick_cost();
-    WriteEditor(form.RichEdit1, NarrowText(std::string("x")));
+    WriteEditor(document, NarrowText(std::string("x")));
     const double tick_one = tick_cost();
-    WriteEditor(form.RichEdit1, NarrowText(Document(50u << 20)));
+    WriteEditor(document, NarrowText(Document(50u << 20)));
     const double tick_full = tick_cost();
 
     // Replace on 20 MB: the whole command vs the editor's own read + write.
     const std::string doc = Document(20u << 20);
     const QString doc_shown = Shown(doc);
-    WriteEditor(form.RichEdit2, NarrowText(std::string("word")));
-    WriteEditor(form.RichEdit3, NarrowText(std::string("WORD")));
-    form.RichEdit1->setPlainText(doc_shown);
-    form.Button5Click();
-    const QString result_shown = form.RichEdit1->document()->toRawText();
+    WriteEditor(source, NarrowText(std::string("word")));
+    WriteEditor(replacement, NarrowText(std::string("WORD")));
+    document->setPlainText(doc_shown);
+    invoke("Button5Click");
+    const QString result_shown = document->document()->toRawText();
     const Measured replace = MedianPair(
-        5, [&] { form.RichEdit1->setPlainText(doc_shown); }, [&] { form.Button5Click(); },
+        5, [&] { document->setPlainText(doc_shown); }, [&] { invoke("Button5Click"); },
         [&] {
-            const QString read = form.RichEdit1->document()->toRawText();
-            form.RichEdit1->setPlainText(result_shown);
+            const QString read = document->document()->toRawText();
+            document->setPlainText(result_shown);
             (void)read;
         });
 
@@ -121,8 +122,8 @@ int main(int argc, char* argv[])
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "wexlor-window-bench.txt";
     std::ofstream(file, std::ios::binary) << doc;
     const Measured import = MedianPair(
-        5, [&] { form.RichEdit1->setPlainText(QString()); }, [&] { WriteEditor(form.RichEdit1, LoadTextFile(file)); },
-        [&] { form.RichEdit1->setPlainText(doc_shown); });
+        5, [&] { document->setPlainText(QString()); }, [&] { WriteEditor(document, LoadTextFile(file)); },
+        [&] { document->setPlainText(doc_shown); });
     std::filesystem::remove(file);
 
     std::printf("%-58s %10s %8s\n", "window (same run)", "measured", "goal");

@@ -1,4 +1,4 @@
-#include "codepage936.h"
+#include "wexlor/codepage936.h"
 
 #include <array>
 #include <cstdint>
@@ -6,15 +6,12 @@
 #include <memory>
 
 #include "cp936_tables.h"
+#include "narrow_code.h"
 #include "overwrite.h"
 #include "simd.h"
 
 namespace wexlor {
 namespace {
-
-constexpr char16_t kParagraphSeparator = 0x2029;
-constexpr char16_t kLineSeparator = 0x2028;
-constexpr char16_t kEscapeBase = 0xDC00;
 
 // The unit of every byte pair, indexed by (first << 8 | second); 0 where
 // the pair is no character. One load per character, no range checks.
@@ -38,17 +35,17 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
         out[0] = static_cast<char>(u);
         return 1;
     }
-    if (u == kParagraphSeparator) {
+    if (u == kEditorParagraphBreak) {
         out[0] = '\r';
         out[1] = '\n';
         return 2;
     }
-    if (u == kLineSeparator) {
+    if (u == kEditorLineBreak) {
         out[0] = '\n';
         return 1;
     }
-    if (u >= kEscapeBase && u <= 0xDCFF && !(i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF)) {
-        const unsigned b = u - kEscapeBase;
+    if (u >= kEditorByteEscape && u <= 0xDCFF && !(i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF)) {
+        const unsigned b = u - kEditorByteEscape;
         out[0] = (b == '\r' || b >= 0x80) ? static_cast<char>(b) : '?';
         return 1;
     }
@@ -56,14 +53,6 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
 }
 
 }  // namespace
-
-bool IsCharStartByRule(std::string_view text, std::size_t i) noexcept
-{
-    std::size_t leads = 0;
-    while (i > leads && IsLeadByte(static_cast<unsigned char>(text[i - 1 - leads])))
-        ++leads;
-    return leads % 2 == 0;
-}
 
 bool CharStartCursor::IsStart(std::size_t q) noexcept
 {
@@ -85,23 +74,26 @@ bool CharStartCursor::IsStart(std::size_t q) noexcept
     return false;
 }
 
+std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) noexcept
+{
+    char* o = out;
+    std::size_t i = 0;
+    while (i < count) {
+        if (i + 16 <= count && simd::NarrowAscii16(units + i, o)) {  // ASCII goes straight through
+            o += 16;
+            i += 16;
+            continue;
+        }
+        o = PutNarrowCode(o, units[i]);
+        ++i;
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
 NarrowText WideToNarrow(const char16_t* units, std::size_t count)
 {
     std::string out;
-    ResizeAndOverwrite(out, count * 2, [units, count](char* begin, std::size_t) {
-        char* o = begin;
-        std::size_t i = 0;
-        while (i < count) {
-            if (i + 16 <= count && simd::NarrowAscii16(units + i, o)) {  // ASCII goes straight through
-                o += 16;
-                i += 16;
-                continue;
-            }
-            o = PutNarrowCode(o, units[i]);
-            ++i;
-        }
-        return static_cast<std::size_t>(o - begin);
-    });
+    ResizeAndOverwrite(out, count * 2, [units, count](char* data, std::size_t) { return WideToNarrow(units, count, data); });
     return NarrowText(std::move(out));
 }
 
@@ -143,21 +135,21 @@ std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
                     break;
             }
         } else if (b >= 0x81) {
-            *o++ = static_cast<char16_t>(kEscapeBase + b);  // not a character: escape the byte
+            *o++ = static_cast<char16_t>(kEditorByteEscape + b);  // not a character: escape the byte
             ++i;
         } else if (b == 0x80) {
             *o++ = 0x20AC;  // the euro sign, the one single-byte code above ASCII
             ++i;
         } else if (b == '\r') {
             if (i + 1 < n && s[i + 1] == '\n') {
-                *o++ = kParagraphSeparator;
+                *o++ = kEditorParagraphBreak;
                 i += 2;
             } else {
-                *o++ = static_cast<char16_t>(kEscapeBase + b);
+                *o++ = static_cast<char16_t>(kEditorByteEscape + b);
                 ++i;
             }
         } else {
-            *o++ = b == '\n' ? kLineSeparator : static_cast<char16_t>(b);
+            *o++ = b == '\n' ? kEditorLineBreak : static_cast<char16_t>(b);
             ++i;
         }
     }
@@ -173,24 +165,27 @@ std::u16string NarrowToEditor(std::string_view narrow)
     return out;
 }
 
+std::size_t EditorToNarrow(std::u16string_view units, char* out) noexcept
+{
+    const std::size_t n = units.size();
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 16 <= n && simd::NarrowAscii16(units.data() + i, o)) {
+            o += 16;
+            i += 16;
+            continue;
+        }
+        o += EditorUnitBytes(units, i, o);
+        ++i;
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
 NarrowText EditorToNarrow(std::u16string_view units)
 {
     std::string out;
-    ResizeAndOverwrite(out, units.size() * 2, [units](char* begin, std::size_t) {
-        const std::size_t n = units.size();
-        char* o = begin;
-        std::size_t i = 0;
-        while (i < n) {
-            if (i + 16 <= n && simd::NarrowAscii16(units.data() + i, o)) {
-                o += 16;
-                i += 16;
-                continue;
-            }
-            o += EditorUnitBytes(units, i, o);
-            ++i;
-        }
-        return static_cast<std::size_t>(o - begin);
-    });
+    ResizeAndOverwrite(out, units.size() * 2, [units](char* data, std::size_t) { return EditorToNarrow(units, data); });
     return NarrowText(std::move(out));
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The few vector steps the hot loops use: SSE2 on x86-64 (always there),
-// plain code elsewhere.
+// plain code elsewhere. WEXLOR_NO_SIMD (the CMake option WEXLOR_SIMD=OFF)
+// selects the plain code on x86-64 too, so that the tests cover it.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(WEXLOR_NO_SIMD)
 #include <emmintrin.h>
 #define WEXLOR_SSE2 1
 #endif

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the core under the
-# address and undefined-behaviour sanitizers with a short fuzzing run, then
-# the whole project (core and window) in the dev build.
+# Installs what is missing, builds, and runs every test: the format check;
+# core and window under the address and undefined-behaviour sanitizers with
+# a short fuzzing run of each fuzz target; the core once more without SSE2
+# (the plain fallbacks); then the whole project in the dev build (GCC).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
-cmake --preset asan -DWEXLOR_BUILD_APP=OFF >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan
+bash scripts/check-format.sh
 
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs"
-ctest --preset dev
+jobs=$(nproc)
+for preset in asan plain dev; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset"
+done

@@ -3,8 +3,9 @@
 #include <random>
 #include <string>
 
-#include "codepage936.h"
+#include "wexlor/codepage936.h"
 #include "cp936_tables.h"
+#include "reference.h"
 
 using namespace wexlor;
 
@@ -82,7 +83,7 @@ TEST(CodePage, CharacterStartsByRuleAndCursorAgree)
         CharStartCursor cursor(c.text);
         for (std::size_t i = 0; i < c.text.size(); ++i) {
             const bool expected = c.starts[i] == 'S';
-            EXPECT_EQ(IsCharStartByRule(c.text, i), expected) << c.starts << " at " << i;
+            EXPECT_EQ(reference::IsCharStart(c.text, i), expected) << c.starts << " at " << i;
             EXPECT_EQ(cursor.IsStart(i), expected) << c.starts << " at " << i;
         }
     }
@@ -99,11 +100,11 @@ TEST(CodePage, CursorMatchesRuleOnRandomText)
         std::size_t q = 0;
         while (q < text.size()) {
             const bool start = cursor.IsStart(q);
-            ASSERT_EQ(start, IsCharStartByRule(text, q)) << round << " at " << q;
+            ASSERT_EQ(start, reference::IsCharStart(text, q)) << round << " at " << q;
             q += 1 + random() % 3;  // rising positions with gaps, as a search asks them
             if (start && random() % 4 == 0 && q < text.size()) {
                 // Restart is only ever given a real start; take the next one.
-                while (!IsCharStartByRule(text, q))
+                while (!reference::IsCharStart(text, q))
                     ++q;
                 cursor.Restart(q);
             }

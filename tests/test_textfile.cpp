@@ -10,8 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codepage936.h"
-#include "textfile.h"
+#include "wexlor/codepage936.h"
+#include "reference.h"
+#include "wexlor/textfile.h"
 
 using namespace wexlor;
 namespace fs = std::filesystem;
@@ -112,15 +113,27 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
     }
 }
 
-TEST_F(TextFiles, DecodeUtf8FollowsTheRule)
+TEST_F(TextFiles, MarkedUtf8FollowsTheDecodingRule)
 {
-    EXPECT_EQ(DecodeUtf8("\xE4\xB8\xAD" "A"), u"中A");
-    EXPECT_EQ(DecodeUtf8("\xC1\x81\xC0\x80"), std::u16string(u"A\0", 2));
-    EXPECT_EQ(DecodeUtf8("\xED\xA0\x80"), std::u16string(1, char16_t(0xD800)));
-    EXPECT_EQ(DecodeUtf8("\x80\x80\xA0\x80\x80"), std::u16string(2, u'\0'));  // continuation bytes first
-    EXPECT_EQ(DecodeUtf8("\xFF\xBF\xBF"), std::u16string(1, char16_t(0xFFFF)));  // bits 4 and 5 ignored
-    EXPECT_EQ(DecodeUtf8("ab\xC3"), u"");
-    EXPECT_EQ(DecodeUtf8(""), u"");
+    struct Case {
+        std::string content;
+        std::u16string units;  // as the rule decodes it
+        std::string document;
+    };
+    const Case cases[] = {
+        {"\xE4\xB8\xAD" "A", u"中A", "\xD6\xD0" "A"},
+        {"\xC1\x81\xC0\x80", std::u16string(u"A\0", 2), std::string("A\0", 2)},  // overlong forms
+        {"\xED\xA0\x80", std::u16string(1, char16_t(0xD800)), "?"},                  // an encoded surrogate
+        {"\x80\x80\xA0\x80\x80", std::u16string(2, u'\0'), std::string(2, '\0')},   // continuation bytes first
+        {"\xFF\xBF\xBF", std::u16string(1, char16_t(0xFFFF)), "?"},                  // bits 4 and 5 ignored
+        {"ab\xC3", u"", ""},                                                        // cut off by the end
+        {"a\xC3(", u"", ""},                                                        // a second byte out of range
+        {"", u"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reference::DecodeUtf8(c.content), c.units);  // the oracle agrees with the rule too
+        EXPECT_EQ(DecodeTextContent(mkUtf8, c.content).bytes(), c.document);
+    }
 }
 
 TEST_F(TextFiles, FusedImportEqualsDecodeThenConvert)
@@ -131,16 +144,14 @@ TEST_F(TextFiles, FusedImportEqualsDecodeThenConvert)
         std::string content(random() % 24, '\0');
         for (char& c : content)
             c = static_cast<char>(alphabet[random() % std::size(alphabet)]);
-        const std::u16string units = DecodeUtf8(content);
-        const std::string narrow = WideToNarrow(units).bytes();
-        ASSERT_EQ(DecodeTextContent({mkUtf8, content}).bytes(), narrow) << round;
-        ASSERT_EQ(DecodeTextContent({mkNone, content}).bytes(), narrow.empty() ? content : narrow) << round;
+        for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16})
+            ASSERT_EQ(DecodeTextContent({mark, content}).bytes(), reference::DecodeContent(mark, content)) << round;
     }
     // Long enough to cross the decoder's internal blocks.
     std::string long_text;
     for (int i = 0; i < 400000; ++i)
         long_text += i % 7 ? "abcdefg" : "\xE4\xB8\xAD";
-    EXPECT_EQ(DecodeTextContent({mkNone, long_text}).bytes(), WideToNarrow(DecodeUtf8(long_text)).bytes());
+    EXPECT_EQ(DecodeTextContent({mkNone, long_text}).bytes(), reference::DecodeContent(mkNone, long_text));
     EXPECT_EQ(DecodeTextContent({mkNone, long_text + "\xFF"}).bytes(), long_text + "\xFF");
 }
 
@@ -251,17 +262,15 @@ TEST_F(TextFiles, ContentOf2GiBOrMoreIsRefused)
 
 TEST_F(TextFiles, DecoderStressTestFileComesThroughByteForByte)
 {
-    const fs::path corpus = fs::path(WEXLOR_CORPORA) / "UTF-8-test.txt";
-    if (!fs::exists(corpus))
-        GTEST_SKIP() << "the shared corpora are not beside this checkout: " << corpus;
+    const fs::path corpus = fs::path(WEXLOR_TEST_DATA) / "UTF-8-test.txt";
     const std::string bytes = Read(corpus);
     // The rule holds up to the first four-byte sequence (F0 90 80 80 at
     // byte 4352): F0 90 80 is read as a three-byte sequence, and its fourth
     // byte opens a two-byte sequence that the next byte, '"', cannot
     // continue. So the file is taken as narrow bytes.
     EXPECT_EQ(bytes.substr(4352, 5), "\xF0\x90\x80\x80\"");
-    EXPECT_FALSE(DecodeUtf8(bytes.substr(0, 4355)).empty());
-    EXPECT_TRUE(DecodeUtf8(bytes.substr(0, 4357)).empty());
+    EXPECT_FALSE(DecodeTextContent(mkUtf8, std::string_view(bytes).substr(0, 4355)).empty());
+    EXPECT_TRUE(DecodeTextContent(mkUtf8, std::string_view(bytes).substr(0, 4357)).empty());
     EXPECT_EQ(LoadTextFile(corpus).bytes(), bytes);
     EXPECT_EQ(EditorToNarrow(NarrowToEditor(bytes)).bytes(), bytes);
 }

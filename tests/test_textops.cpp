@@ -3,45 +3,13 @@
 #include <random>
 #include <string>
 
-#include "codepage936.h"
-#include "textops.h"
+#include "wexlor/codepage936.h"
+#include "reference.h"
+#include "wexlor/textops.h"
 
 using namespace wexlor;
 
 namespace {
-
-// Deliberately simple reference of the replace rule: judge every candidate
-// by the literal backward lead-byte count within the rest of the text.
-std::string ReferenceReplace(std::string rest, const std::string& source, const std::string& replacement,
-                             std::size_t* count)
-{
-    std::string result;
-    *count = 0;
-    while (!rest.empty()) {
-        std::size_t p = rest.find(source);
-        while (p != std::string::npos && !IsCharStartByRule(rest, p))
-            p = rest.find(source, p + 1);
-        if (p == std::string::npos)
-            break;
-        result += rest.substr(0, p) + replacement;
-        rest = rest.substr(p + source.size());
-        ++*count;
-    }
-    return result + rest;
-}
-
-// Reference case map: walk the characters one at a time.
-std::string ReferenceCase(std::string text, bool upper)
-{
-    for (std::size_t i = 0; i < text.size(); i = NextCharStart(text, i)) {
-        char& c = text[i];
-        if (upper && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-        if (!upper && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
-    return text;
-}
 
 std::string RandomMixture(std::mt19937& random, std::size_t max_length)
 {
@@ -77,7 +45,10 @@ TEST(CaseAndListing, WorkedExamples)
          "108 100 33 "},
         {"x\xB0", "X\xB0", "x\xB0", "120 176 "},                         // a lead byte at the end
         {"@[`{", "@[`{", "@[`{", "64 91 96 123 "},                        // the neighbours of the letters
-        {std::string("\0\xFF", 2), std::string("\0\xFF", 2), std::string("\0\xFF", 2), "0 255 "},
+        {std::string("\xFF\0", 2), std::string("\xFF\0", 2), std::string("\xFF\0", 2), "255 "},
+        // The listing ends at the first zero byte, as every editor text does.
+        {std::string("A\0B", 3), std::string("A\0B", 3), std::string("a\0b", 3), "65 "},
+        {std::string("\0a", 2), std::string("\0A", 2), std::string("\0a", 2), ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToUpperCase(c.text).bytes(), c.upper) << c.text;
@@ -91,21 +62,21 @@ TEST(CaseAndListing, AgreeWithReferenceOnRandomText)
     std::mt19937 random(31);
     for (int round = 0; round < 3000; ++round) {
         const std::string text = RandomMixture(random, 60);
-        ASSERT_EQ(ToUpperCase(text).bytes(), ReferenceCase(text, true)) << round;
-        ASSERT_EQ(ToLowerCase(text).bytes(), ReferenceCase(text, false)) << round;
+        ASSERT_EQ(ToUpperCase(text).bytes(), reference::MapCase(text, true)) << round;
+        ASSERT_EQ(ToLowerCase(text).bytes(), reference::MapCase(text, false)) << round;
     }
     // Long texts cross the 64-byte blocks of the fast path.
     for (int round = 0; round < 300; ++round) {
         const std::string text = RandomMixture(random, 700);
-        ASSERT_EQ(ToUpperCase(text).bytes(), ReferenceCase(text, true)) << round;
-        ASSERT_EQ(ToLowerCase(text).bytes(), ReferenceCase(text, false)) << round;
+        ASSERT_EQ(ToUpperCase(text).bytes(), reference::MapCase(text, true)) << round;
+        ASSERT_EQ(ToLowerCase(text).bytes(), reference::MapCase(text, false)) << round;
     }
     const std::string leads(129, '\xB0');  // a run of lead bytes across two blocks, then a letter
     EXPECT_EQ(ToUpperCase(leads + "a").bytes(), leads + "a");
     EXPECT_EQ(ToUpperCase(leads + "\xB0" "a").bytes(), leads + "\xB0" "A");
     std::string all;
     std::string listing;
-    for (int v = 0; v < 256; ++v) {
+    for (int v = 1; v < 256; ++v) {
         all += static_cast<char>(v);
         listing += std::to_string(v) + ' ';
     }
@@ -151,7 +122,7 @@ TEST(ReplaceAndCount, AgreeWithReferenceOnRandomText)
             source = "a";
         const std::string replacement = RandomMixture(random, 5);
         std::size_t expected_count = 0;
-        const std::string expected = ReferenceReplace(text, source, replacement, &expected_count);
+        const std::string expected = reference::Replace(text, source, replacement, &expected_count);
         ASSERT_EQ(Replace(text, source, replacement).bytes(), expected) << round;
         ASSERT_EQ(Count(text, source), expected_count) << round;
     }

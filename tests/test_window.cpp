@@ -16,12 +16,12 @@
 #include <QTimer>
 #include <functional>
 
-#include "codepage936.h"
+#include "wexlor/codepage936.h"
 #include "dialogs.h"
 #include "editor_access.h"
 #include "form1.h"
 #include "skin.h"
-#include "textfile.h"
+#include "wexlor/textfile.h"
 
 using namespace wexlor;
 
@@ -69,10 +69,7 @@ SeenBox RecordBox(const std::function<void()>& action)
         seen = {true, box->icon(), box->windowTitle(), box->text(), box->standardButtons(), box->parentWidget()};
         box->button(QMessageBox::Ok)->click();
     });
-    action();
-    QTest::qWait(30);  // a box would have opened by now
-    if (QWidget* left = QApplication::activeModalWidget())
-        left->close();
+    action();  // a box opened by the action is modal: it has been answered once the action returns
     delete watcher.data();
     return seen;
 }
@@ -133,10 +130,14 @@ private:
     std::unique_ptr<TForm1> form;
     QList<QUrl> openedUrls;
 
+    QPlainTextEdit* Editor(const char* name) const { return form->findChild<QPlainTextEdit*>(QLatin1String(name)); }
+    QPushButton* Button(const char* name) const { return form->findChild<QPushButton*>(QLatin1String(name)); }
+    void Invoke(const char* slot) { QVERIFY(QMetaObject::invokeMethod(form.get(), slot)); }
+
     void TypeDocument(const QByteArray& narrow)
     {
-        WriteEditor(form->RichEdit1, N(narrow.toStdString()));
-        form->Timer1Timer();
+        WriteEditor(Editor("RichEdit1"), N(narrow.toStdString()));
+        Invoke("Timer1Timer");
     }
 
 public slots:
@@ -215,8 +216,8 @@ private slots:
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(form->Timer1->interval(), 90);
-        QVERIFY(form->Timer1->isActive());
+        QCOMPARE(form->findChild<QTimer*>(QStringLiteral("Timer1"))->interval(), 90);
+        QVERIFY(form->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
         QVERIFY(!qApp->styleSheet().isEmpty());
         QVERIFY(!qApp->windowIcon().isNull());
         for (int size : {16, 24, 32, 48})
@@ -246,10 +247,10 @@ private slots:
     {
         TypeDocument("x");  // enables every button
         QApplication::setActiveWindow(form.get());
-        form->RichEdit1->setFocus();
-        const QList<QWidget*> cycle = {form->Button1, form->Button2, form->Button3, form->RichEdit2,
-                                       form->RichEdit3, form->Button4, form->Button5, form->Button6,
-                                       form->Button7, form->Button8, form->RichEdit1};
+        Editor("RichEdit1")->setFocus();
+        const QList<QWidget*> cycle = {Button("Button1"), Button("Button2"), Button("Button3"), Editor("RichEdit2"),
+                                       Editor("RichEdit3"), Button("Button4"), Button("Button5"), Button("Button6"),
+                                       Button("Button7"), Button("Button8"), Editor("RichEdit1")};
         for (QWidget* expected : cycle) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
@@ -258,39 +259,38 @@ private slots:
 
     void availability()
     {
-        const QList<QPushButton*> documentCommands = {form->Button2, form->Button3, form->Button4,
-                                                      form->Button5, form->Button6, form->Button7};
+        const QList<QPushButton*> documentCommands = {Button("Button2"), Button("Button3"), Button("Button4"),
+                                                      Button("Button5"), Button("Button6"), Button("Button7")};
         auto expectAvailable = [&](bool available) {
-            QTest::qWait(120);  // one tick or more
             for (QPushButton* button : documentCommands)
-                QCOMPARE(button->isEnabled(), available);
-            QVERIFY(form->Button1->isEnabled());
-            QVERIFY(form->Button8->isEnabled());
+                QTRY_COMPARE(button->isEnabled(), available);  // within a tick
+            QVERIFY(Button("Button1")->isEnabled());
+            QVERIFY(Button("Button8")->isEnabled());
         };
         expectAvailable(false);
-        QTest::keyClicks(form->RichEdit1, QStringLiteral("a"));
+        QTest::keyClicks(Editor("RichEdit1"), QStringLiteral("a"));
         expectAvailable(true);
-        QTest::keyClick(form->RichEdit1, Qt::Key_Backspace);
+        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Backspace);
         expectAvailable(false);
-        QTest::keyClick(form->RichEdit1, Qt::Key_Return);
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("\r\n"));
+        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Return);
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\r\n"));
         expectAvailable(true);
-        form->RichEdit1->selectAll();
-        QTest::keyClick(form->RichEdit1, Qt::Key_Delete);
-        QTest::keyClicks(form->RichEdit2, QStringLiteral("source only"));
-        QTest::keyClicks(form->RichEdit3, QStringLiteral("new only"));
+        Editor("RichEdit1")->selectAll();
+        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Delete);
+        QTest::keyClicks(Editor("RichEdit2"), QStringLiteral("source only"));
+        QTest::keyClicks(Editor("RichEdit3"), QStringLiteral("new only"));
         expectAvailable(false);
     }
 
     void typedTextReadsAsNarrow()
     {
         // Text outside ASCII arrives as the input method or a paste gives it.
-        form->RichEdit1->insertPlainText(QStringLiteral("中a"));
-        QTest::keyClick(form->RichEdit1, Qt::Key_Return);
-        form->RichEdit1->insertPlainText(QStringLiteral("€한"));
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("\xD6\xD0" "a\r\n\x80?"));
-        QTest::keyClick(form->RichEdit2, Qt::Key_Return);  // Enter breaks the line in the small editors too
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit2)), QByteArray("\r\n"));
+        Editor("RichEdit1")->insertPlainText(QStringLiteral("中a"));
+        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Return);
+        Editor("RichEdit1")->insertPlainText(QStringLiteral("€한"));
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\xD6\xD0" "a\r\n\x80?"));
+        QTest::keyClick(Editor("RichEdit2"), Qt::Key_Return);  // Enter breaks the line in the small editors too
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit2"))), QByteArray("\r\n"));
     }
 
     void editorRoundTrip_data()
@@ -311,38 +311,38 @@ private slots:
     void editorRoundTrip()
     {
         QFETCH(QByteArray, text);
-        WriteEditor(form->RichEdit1, N(text.toStdString()));
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), text);
+        WriteEditor(Editor("RichEdit1"), N(text.toStdString()));
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), text);
         // Written again, the same text is recognised and nothing is sent.
         int changes = 0;
-        connect(form->RichEdit1, &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
-        WriteEditor(form->RichEdit1, N(text.toStdString()));
+        connect(Editor("RichEdit1"), &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
+        WriteEditor(Editor("RichEdit1"), N(text.toStdString()));
         QCOMPARE(changes, 0);
-        WriteEditor(form->RichEdit1, N(text.toStdString() + "x"));
+        WriteEditor(Editor("RichEdit1"), N(text.toStdString() + "x"));
         QCOMPARE(changes, 1);
     }
 
     void writingTheSameTextSendsNothing()
     {
-        WriteEditor(form->RichEdit1, N("hello world"));
-        QTextCursor cursor = form->RichEdit1->textCursor();
+        WriteEditor(Editor("RichEdit1"), N("hello world"));
+        QTextCursor cursor = Editor("RichEdit1")->textCursor();
         cursor.setPosition(2);
         cursor.setPosition(7, QTextCursor::KeepAnchor);
-        form->RichEdit1->setTextCursor(cursor);
+        Editor("RichEdit1")->setTextCursor(cursor);
         int changes = 0;
-        connect(form->RichEdit1, &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
-        WriteEditor(form->RichEdit1, N("hello world"));
+        connect(Editor("RichEdit1"), &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
+        WriteEditor(Editor("RichEdit1"), N("hello world"));
         QCOMPARE(changes, 0);
-        QCOMPARE(form->RichEdit1->textCursor().anchor(), 2);
-        QCOMPARE(form->RichEdit1->textCursor().position(), 7);
-        WriteEditor(form->RichEdit1, N("other"));
+        QCOMPARE(Editor("RichEdit1")->textCursor().anchor(), 2);
+        QCOMPARE(Editor("RichEdit1")->textCursor().position(), 7);
+        WriteEditor(Editor("RichEdit1"), N("other"));
         QCOMPARE(changes, 1);
     }
 
     void zeroByteTruncates()
     {
-        WriteEditor(form->RichEdit1, N(std::string_view("ab\0cd", 5)));
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("ab"));
+        WriteEditor(Editor("RichEdit1"), N(std::string_view("ab\0cd", 5)));
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("ab"));
     }
 
     void failureText_data()
@@ -369,22 +369,22 @@ private slots:
 
     void failureDisplay()
     {
-        WriteEditor(form->RichEdit1, N("keep"));
-        const SeenBox seen = RecordBox([&] { form->Run([] { throw FileError("Stream read error"); }); });
+        WriteEditor(Editor("RichEdit1"), N("keep"));
+        const SeenBox seen = RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw FileError("Stream read error"); }); });
         QVERIFY(seen.shown);
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.caption, QStringLiteral("Wexlor"));
         QCOMPARE(seen.text, QStringLiteral("Stream read error."));
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("keep"));
-        const SeenBox memory = RecordBox([&] { form->Run([] { throw std::bad_alloc(); }); });
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("keep"));
+        const SeenBox memory = RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw std::bad_alloc(); }); });
         QCOMPARE(memory.text, QStringLiteral("Out of memory."));
     }
 
     void guideLink()
     {
         openedUrls.clear();
-        QTest::mouseClick(form->Button8, Qt::LeftButton);
+        QTest::mouseClick(Button("Button8"), Qt::LeftButton);
         QCOMPARE(openedUrls.size(), 1);
         QCOMPARE(openedUrls.first().host(), QStringLiteral(WEXLOR_GUIDE_HOST));
         QCOMPARE(openedUrls.first().path(), QStringLiteral("/"));
@@ -408,51 +408,51 @@ private slots:
         QFETCH(QByteArray, result);
         TypeDocument(document);
         QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), result);
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), result);
     }
 
     void commandsOnAnEmptyDocumentDoNothing()
     {
-        WriteEditor(form->RichEdit2, N(""));
-        for (auto handler : {&TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
-                             &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click}) {
-            const SeenBox seen = RecordBox([&] { (form.get()->*handler)(); });
+        WriteEditor(Editor("RichEdit2"), N(""));
+        for (const char* handler :
+             {"Button2Click", "Button3Click", "Button4Click", "Button5Click", "Button6Click", "Button7Click"}) {
+            const SeenBox seen = RecordBox([&] { Invoke(handler); });
             QVERIFY(!seen.shown);
-            QVERIFY(ReadEditor(form->RichEdit1).empty());
+            QVERIFY(ReadEditor(Editor("RichEdit1")).empty());
         }
     }
 
     void emptySourceStringIsWarnedAbout()
     {
         TypeDocument("abc");
-        for (auto handler : {&TForm1::Button5Click, &TForm1::Button7Click}) {
-            const SeenBox seen = RecordBox([&] { (form.get()->*handler)(); });
+        for (const char* button : {"Button5", "Button7"}) {
+            const SeenBox seen = RecordBox([&] { Button(button)->click(); });
             QVERIFY(seen.shown);
             QCOMPARE(seen.icon, QMessageBox::Warning);
             QCOMPARE(seen.caption, QStringLiteral("字符替换"));
             QCOMPARE(seen.text, QStringLiteral("请输入源字符串！！！"));
             QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
             QCOMPARE(seen.parent, form.get());
-            QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("abc"));
+            QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("abc"));
         }
     }
 
     void replaceAndCount()
     {
         TypeDocument("\x81\x41\x41 %d");
-        WriteEditor(form->RichEdit2, N("A"));
-        WriteEditor(form->RichEdit3, N("B"));
-        const SeenBox count = RecordBox([&] { form->Button7Click(); });
+        WriteEditor(Editor("RichEdit2"), N("A"));
+        WriteEditor(Editor("RichEdit3"), N("B"));
+        const SeenBox count = RecordBox([&] { Button("Button7")->click(); });
         QCOMPARE(count.caption, QStringLiteral("字符统计"));
         QCOMPARE(count.text, QStringLiteral("共找到 1 个 \"A\""));
         QCOMPARE(count.icon, QMessageBox::Warning);
-        const SeenBox replace = RecordBox([&] { form->Button5Click(); });
+        const SeenBox replace = RecordBox([&] { Button("Button5")->click(); });
         QVERIFY(!replace.shown);
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("\x81\x41" "B %d"));
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\x81\x41" "B %d"));
 
-        WriteEditor(form->RichEdit2, N("%d\r\n\"%s"));
+        WriteEditor(Editor("RichEdit2"), N("%d\r\n\"%s"));
         TypeDocument("x%d\r\n\"%sy");
-        const SeenBox literal = RecordBox([&] { form->Button7Click(); });
+        const SeenBox literal = RecordBox([&] { Button("Button7")->click(); });
         QCOMPARE(literal.text, QStringLiteral("共找到 1 个 \"%d\n\"%s\""));
     }
 
@@ -463,7 +463,7 @@ private slots:
         const QByteArray original("\xD6\xD0\xCE\xC4\r\nline\nlone CR\r\xFF end");
         WriteFile(in, original);
 
-        AnswerFileDialog([&] { form->Button1Click(); }, in, [](QFileDialog* dialog) {
+        AnswerFileDialog([&] { Button("Button1")->click(); }, in, [](QFileDialog* dialog) {
             QCOMPARE(dialog->objectName(), QStringLiteral("OpenDialog1"));
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -475,10 +475,10 @@ private slots:
                                           "All Files(*.*)"}));
             dialog->selectNameFilter(dialog->nameFilters().value(3));
         });
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), original);
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), original);
 
         const QString out = dir.filePath(QStringLiteral("saved"));
-        AnswerFileDialog([&] { form->Run([&] { form->Button3Click(); }); }, out, [](QFileDialog* dialog) {
+        AnswerFileDialog([&] { Button("Button3")->click(); }, out, [](QFileDialog* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("已经完成合并。。保存起来吧！！！"));
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
             QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
@@ -494,11 +494,11 @@ private slots:
         QCOMPARE(ReadFile(out + QStringLiteral(".txt")), original);
 
         // Both dialogs offer the last name and file type again.
-        AnswerFileDialog([&] { form->Button1Click(); }, QString(), [&](QFileDialog* dialog) {
+        AnswerFileDialog([&] { Button("Button1")->click(); }, QString(), [&](QFileDialog* dialog) {
             QCOMPARE(dialog->selectedFiles().value(0), in);
             QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("All Files(*.*)"));
         });
-        AnswerFileDialog([&] { form->Button3Click(); }, QString(), [&](QFileDialog* dialog) {
+        AnswerFileDialog([&] { Button("Button3")->click(); }, QString(), [&](QFileDialog* dialog) {
             QCOMPARE(dialog->selectedFiles().value(0), out + QStringLiteral(".txt"));
         });
     }
@@ -521,11 +521,11 @@ private slots:
             });
             TypeNameAndAccept(dialog, missing);
         });
-        form->Run([&] { form->Button1Click(); });
+        Button("Button1")->click();
         QVERIFY(seen.shown);
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
-        QCOMPARE(Bytes(ReadEditor(form->RichEdit1)), QByteArray("keep me"));
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("keep me"));
     }
 
     void exitCodeWithoutDisplay()

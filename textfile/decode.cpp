@@ -2,10 +2,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codepage936.h"
+#include "wexlor/codepage936.h"
+#include "narrow_code.h"
 #include "overwrite.h"
 #include "simd.h"
-#include "textfile.h"
+#include "wexlor/textfile.h"
 
 namespace wexlor {
 namespace {
@@ -33,8 +34,8 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
     return {static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)), 3};
 }
 
-// DecodeUtf8 and WideToNarrow fused into one pass, without the UTF-16
-// intermediate. Every sequence gives at most as many narrow bytes as it
+// The decoding rule and the conversion to code page 936 in one pass,
+// without a UTF-16 intermediate. Every sequence gives at most as many narrow bytes as it
 // has bytes, so the result never outgrows the content; the buffer is not
 // cleared first, so a content that breaks the rule early costs little.
 // False when the rule breaks.
@@ -77,34 +78,16 @@ bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
     return ok;
 }
 
-}  // namespace
-
-std::u16string DecodeUtf8(std::string_view content)
+// The import of content after its mark into `out`; false when unmarked
+// content is to be taken byte for byte instead (it breaks the rule or
+// decodes to nothing).
+bool Decode(MarkKind mark, std::string_view content, std::string& out)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
-    const std::size_t n = content.size();
-    std::u16string units;
-    units.reserve(n);
-    for (std::size_t i = 0; i < n;) {
-        const Step step = DecodeStep(s, i, n);
-        if (step.length == 0)
-            return {};
-        units.push_back(step.unit);
-        i += step.length;
-    }
-    return units;
-}
-
-NarrowText DecodeTextContent(TextFileContent file)
-{
-    std::string& content = file.content;
-    switch (file.mark) {
-    case mkUtf16: {
+    switch (mark) {
+    case mkUtf16:
         // Units up to the first zero unit; an odd last byte is one more unit
-        // with a zero high half.
-        std::string out;
-        // A unit of two bytes gives at most two bytes; an odd last byte one unit more.
-        ResizeAndOverwrite(out, content.size() + 1, [&content](char* data, std::size_t) {
+        // with a zero high half. A unit gives at most two bytes.
+        ResizeAndOverwrite(out, content.size() + 1, [content](char* data, std::size_t) {
             const auto* s = reinterpret_cast<const unsigned char*>(content.data());
             const std::size_t n = content.size();
             char* o = data;
@@ -116,21 +99,32 @@ NarrowText DecodeTextContent(TextFileContent file)
             }
             return static_cast<std::size_t>(o - data);
         });
-        return NarrowText(std::move(out));
-    }
-    case mkUtf8: {
-        std::string out;
+        return true;
+    case mkUtf8:
         DecodeUtf8ToNarrow(content, out);  // a content that breaks the rule gives the empty text
-        return NarrowText(std::move(out));
-    }
+        return true;
     case mkNone:
-    default: {
-        std::string out;
-        if (DecodeUtf8ToNarrow(content, out) && !out.empty())
-            return NarrowText(std::move(out));
-        return NarrowText(std::move(content));  // not UTF-8 (or empty): the bytes as they are
+    default:
+        return DecodeUtf8ToNarrow(content, out) && !out.empty();
     }
-    }
+}
+
+}  // namespace
+
+NarrowText DecodeTextContent(TextFileContent file)
+{
+    std::string out;
+    if (Decode(file.mark, file.content, out))
+        return NarrowText(std::move(out));
+    return NarrowText(std::move(file.content));
+}
+
+NarrowText DecodeTextContent(MarkKind mark, std::string_view content)
+{
+    std::string out;
+    if (Decode(mark, content, out))
+        return NarrowText(std::move(out));
+    return NarrowText(content);
 }
 
 NarrowText LoadTextFile(const std::filesystem::path& name)

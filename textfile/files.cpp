@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "overwrite.h"
-#include "textfile.h"
+#include "wexlor/textfile.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

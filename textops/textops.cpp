@@ -1,4 +1,4 @@
-#include "textops.h"
+#include "wexlor/textops.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "codepage936.h"
+#include "wexlor/codepage936.h"
 #include "overwrite.h"
 #include "simd.h"
 
@@ -44,38 +44,44 @@ inline std::uint64_t SecondBytes(std::uint64_t leads, std::uint64_t& carry) noex
     return (kEven ^ (even_starts << 1)) & follows_lead;
 }
 
-// The case map in one pass from the text to the result.
+// The case map in one pass from the text to `o` (which may be the text).
+template <unsigned char First, unsigned char Last>
+void MapCase(std::string_view text, unsigned char* o) noexcept
+{
+    static constexpr auto kMap = MakeCaseTable<First, Last>();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    std::uint64_t carry = 0;  // whether byte i is a second byte
+    // Blocks of 64 bytes: find letters and second bytes as bit masks and
+    // flip the letters that start a character.
+    for (; i + 64 <= n; i += 64) {
+        const std::uint64_t second = SecondBytes(simd::LeadMask64(s + i), carry);
+        simd::FlipCaseMasked64(s + i, o + i, First, Last, ~second);
+    }
+    if (carry && i < n) {  // the rest begins with the second byte of a character
+        o[i] = s[i];
+        ++i;
+    }
+    // The rest character by character.
+    while (i < n) {
+        const unsigned char b = s[i];
+        o[i] = kMap[b];
+        if (IsLeadByte(b) && i + 1 < n) {
+            o[i + 1] = s[i + 1];
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+}
+
 template <unsigned char First, unsigned char Last>
 NarrowText MapCase(std::string_view text)
 {
-    static constexpr auto kMap = MakeCaseTable<First, Last>();
     std::string out;
     ResizeAndOverwrite(out, text.size(), [text](char* data, std::size_t n) {
-        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-        auto* o = reinterpret_cast<unsigned char*>(data);
-        std::size_t i = 0;
-        std::uint64_t carry = 0;  // whether byte i is a second byte
-        // Blocks of 64 bytes: find letters and second bytes as bit masks and
-        // flip the letters that start a character.
-        for (; i + 64 <= n; i += 64) {
-            const std::uint64_t second = SecondBytes(simd::LeadMask64(s + i), carry);
-            simd::FlipCaseMasked64(s + i, o + i, First, Last, ~second);
-        }
-        if (carry) {  // the rest begins with the second byte of a character
-            o[i] = s[i];
-            ++i;
-        }
-        // The rest character by character.
-        while (i < n) {
-            const unsigned char b = s[i];
-            o[i] = kMap[b];
-            if (IsLeadByte(b) && i + 1 < n) {
-                o[i + 1] = s[i + 1];
-                i += 2;
-            } else {
-                ++i;
-            }
-        }
+        MapCase<First, Last>(text, reinterpret_cast<unsigned char*>(data));
         return n;
     });
     return NarrowText(std::move(out));
@@ -170,23 +176,33 @@ static_assert(std::endian::native == std::endian::little, "the listing table is 
 }  // namespace
 
 NarrowText ToUpperCase(std::string_view text) { return MapCase<'a', 'z'>(text); }
-
 NarrowText ToLowerCase(std::string_view text) { return MapCase<'A', 'Z'>(text); }
+void ToUpperCase(std::string_view text, char* out) noexcept { MapCase<'a', 'z'>(text, reinterpret_cast<unsigned char*>(out)); }
+void ToLowerCase(std::string_view text, char* out) noexcept { MapCase<'A', 'Z'>(text, reinterpret_cast<unsigned char*>(out)); }
+
+std::size_t CodeListing(std::string_view text, char* out) noexcept
+{
+    text = text.substr(0, text.find('\0'));
+    if (text.empty())
+        return 0;
+    // Each entry but the last is stored as four bytes and the end moves by
+    // its length (two to four): the overhang lies where the next entry goes.
+    char* o = out;
+    for (const char c : text.substr(0, text.size() - 1)) {
+        const ListingEntry e = kListing[static_cast<unsigned char>(c)];
+        std::memcpy(o, &e.chars, 4);
+        o += e.length;
+    }
+    const ListingEntry last = kListing[static_cast<unsigned char>(text.back())];
+    std::memcpy(o, &last.chars, last.length);
+    return static_cast<std::size_t>(o + last.length - out);
+}
 
 NarrowText CodeListing(std::string_view text)
 {
-    // Each entry is stored as four bytes and the end moves by its length;
-    // three spare bytes take the last store's overhang.
     std::string out;
-    ResizeAndOverwrite(out, text.size() * 4 + 3, [text](char* data, std::size_t) {
-        char* o = data;
-        for (const char c : text) {
-            const ListingEntry e = kListing[static_cast<unsigned char>(c)];
-            std::memcpy(o, &e.chars, 4);
-            o += e.length;
-        }
-        return static_cast<std::size_t>(o - data);
-    });
+    ResizeAndOverwrite(out, CodeListingCapacity(text.size()),
+                       [text](char* data, std::size_t) { return CodeListing(text, data); });
     return NarrowText(std::move(out));
 }
 

@@ -18,19 +18,13 @@ public:
     NarrowText() = default;
     explicit NarrowText(std::string bytes) : bytes_(std::move(bytes)) {}
     explicit NarrowText(std::string_view bytes) : bytes_(bytes) {}
-    NarrowText(const char* data, std::size_t size) : bytes_(data, size) {}
 
     std::string_view view() const noexcept { return bytes_; }
     const char* data() const noexcept { return bytes_.data(); }
     std::size_t size() const noexcept { return bytes_.size(); }
     bool empty() const noexcept { return bytes_.empty(); }
-    unsigned char operator[](std::size_t i) const noexcept
-    {
-        return static_cast<unsigned char>(bytes_[i]);
-    }
 
     const std::string& bytes() const& noexcept { return bytes_; }
-    std::string take() && noexcept { return std::move(bytes_); }
 
     friend bool operator==(const NarrowText&, const NarrowText&) = default;
 

@@ -8,21 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "cp936_tables.h"
-#include "narrow_text.h"
+#include "wexlor/narrow_text.h"
 
 namespace wexlor {
 
 // Lead bytes of code page 936: a byte in 0x81..0xFE opens a double-byte
 // character together with the byte after it.
 constexpr bool IsLeadByte(unsigned char b) noexcept { return b >= 0x81 && b <= 0xFE; }
-
-// The character-start rule, literally: position i starts a character when
-// the run of lead bytes directly before it has even length. Costs O(run
-// length) per call, so on pure Chinese text (whose second bytes are lead
-// bytes too) calling it per position is quadratic. Kept as the reference for
-// tests; searches use CharStartCursor.
-bool IsCharStartByRule(std::string_view text, std::size_t i) noexcept;
 
 // The character start after the one at position p (p < text.size()): a lead
 // byte takes the byte after it along, unless it is the last byte.
@@ -53,29 +45,16 @@ private:
     std::size_t start_;
 };
 
-// The code of one UTF-16 unit: below 0x100 one byte, else two bytes with the
-// lead byte in the high half; 0x3F ('?') for a unit the code page lacks.
-inline std::uint16_t NarrowCode(char16_t unit) noexcept { return cp936::kUnitToNarrow[unit]; }
-
-// Writes the one or two bytes of NarrowCode(unit) at out; returns the new end.
-inline char* PutNarrowCode(char* out, char16_t unit) noexcept
-{
-    const std::uint16_t code = NarrowCode(unit);
-    if (code < 0x100) {
-        *out++ = static_cast<char>(code);
-    } else {
-        *out++ = static_cast<char>(code >> 8);
-        *out++ = static_cast<char>(code & 0xFF);
-    }
-    return out;
-}
-
 // UTF-16 -> code page 936, unit by unit, exactly `count` units: a zero unit
 // gives a zero byte, ASCII one byte, a character of the code page its one or
 // two bytes, and any other unit the default character '?'. Every unit is
 // taken alone, so a surrogate pair (a character outside the BMP, never in the
 // code page) gives two '?', and a lone surrogate half one '?'.
 NarrowText WideToNarrow(const char16_t* units, std::size_t count);
+
+// The same into the caller's buffer, which has room for 2 * count bytes;
+// returns the bytes written.
+std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) noexcept;
 
 // The editors' text form. Narrow -> editor text and back is lossless for
 // every narrow text without zero bytes:
@@ -89,12 +68,18 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count);
 // surrogate and well-formed UTF-16 never holds a lone one, so no real text
 // produces them. In the other direction a U+DCxx that follows a high
 // surrogate is half of a real pair (pasted from elsewhere) and becomes '?'.
+constexpr char16_t kEditorParagraphBreak = 0x2029;  // CR LF
+constexpr char16_t kEditorLineBreak = 0x2028;       // a lone LF
+constexpr char16_t kEditorByteEscape = 0xDC00;      // + the byte: a lone CR or a byte that is no character
+
 std::u16string NarrowToEditor(std::string_view narrow);
 NarrowText EditorToNarrow(std::u16string_view units);
 
-// NarrowToEditor into the caller's buffer, which must have room for
-// narrow.size() units (never more are needed); returns the units written.
+// The same into the caller's buffer: NarrowToEditor needs room for
+// narrow.size() units, EditorToNarrow for 2 * units.size() bytes; each
+// returns how many it wrote.
 std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept;
+std::size_t EditorToNarrow(std::u16string_view units, char* out) noexcept;
 
 // Whether EditorToNarrow(units) is a prefix of narrow, without building it:
 // its length if so, std::string_view::npos if not. Stops at the first
@@ -106,10 +91,6 @@ inline bool EditorTextEquals(std::u16string_view units, std::string_view narrow)
     return MatchEditorUnits(units, narrow) == narrow.size();
 }
 
-// Convenience for tests and messages.
-inline NarrowText WideToNarrow(std::u16string_view units)
-{
-    return WideToNarrow(units.data(), units.size());
-}
+inline NarrowText WideToNarrow(std::u16string_view units) { return WideToNarrow(units.data(), units.size()); }
 
 }  // namespace wexlor

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "narrow_text.h"
+#include "wexlor/narrow_text.h"
 
 namespace wexlor {
 
@@ -43,16 +43,16 @@ struct TextFileContent {
 // "Stream read error" (fewer bytes arrived).
 TextFileContent ReadTextFile(const std::filesystem::path& name);
 
-// The decoding rule: one unit per sequence of one to three bytes, the
-// length of a sequence given by bits 7 and 5 of its first byte. Empty when
-// the content is empty or breaks the rule (a sequence cut off by the end,
-// a second or third byte outside 0x80..0xBF). Overlong forms, encoded
-// surrogates and continuation bytes in first place are accepted.
-std::u16string DecodeUtf8(std::string_view content);
-
 // The import: decodes the content as its mark says and converts to narrow
-// text. Equal to WideToNarrow(DecodeUtf8(...)) etc., computed in one pass.
+// text in one pass. The decoding rule: one unit per sequence of one to
+// three bytes, the length of a sequence given by bits 7 and 5 of its first
+// byte; the rule breaks at a sequence cut off by the end or a second or
+// third byte outside 0x80..0xBF (overlong forms, encoded surrogates and
+// continuation bytes in first place are accepted). UTF-16: units up to the
+// first zero unit. Unmarked content that breaks the rule (or decodes to
+// nothing) is taken byte for byte; marked UTF-8 that breaks it is empty.
 NarrowText DecodeTextContent(TextFileContent file);
+NarrowText DecodeTextContent(MarkKind mark, std::string_view content);
 
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);

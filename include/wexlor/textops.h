@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "narrow_text.h"
+#include "wexlor/narrow_text.h"
 
 namespace wexlor {
 
@@ -17,8 +17,20 @@ namespace wexlor {
 NarrowText ToUpperCase(std::string_view text);
 NarrowText ToLowerCase(std::string_view text);
 
+// The same into the caller's buffer of exactly text.size() bytes (it may be
+// text.data() itself: the maps work in place).
+void ToUpperCase(std::string_view text, char* out) noexcept;
+void ToLowerCase(std::string_view text, char* out) noexcept;
+
 // The decimal value of every byte followed by one blank: "Ab" -> "65 98 ".
+// Like every text an editor holds, the text ends at its first zero byte:
+// "A\0B" lists as "65 ".
 NarrowText CodeListing(std::string_view text);
+
+// The same into the caller's buffer, which has room for
+// CodeListingCapacity(text.size()) bytes; returns the bytes written.
+constexpr std::size_t CodeListingCapacity(std::size_t text_size) noexcept { return 4 * text_size; }
+std::size_t CodeListing(std::string_view text, char* out) noexcept;
 
 // Every occurrence of `source` (non-empty) that begins at a character start,
 // left to right, without overlaps; after an occurrence the scan goes on right

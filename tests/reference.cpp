@@ -1,0 +1,147 @@
+#include "reference.h"
+
+#include "cp936_tables.h"
+
+namespace wexlor::reference {
+namespace {
+
+bool Lead(unsigned b) { return b >= 0x81 && b <= 0xFE; }
+unsigned char At(std::string_view text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
+
+}  // namespace
+
+bool IsCharStart(std::string_view text, std::size_t i)
+{
+    std::size_t leads = 0;
+    while (leads < i && Lead(At(text, i - 1 - leads)))
+        ++leads;
+    return leads % 2 == 0;
+}
+
+std::u16string DecodeUtf8(std::string_view content)
+{
+    std::u16string units;
+    std::size_t i = 0;
+    while (i < content.size()) {
+        const unsigned first = At(content, i);
+        // Bits 7 and 5 of the first byte give the length.
+        const std::size_t length = (first & 0x80) == 0 ? 1 : (first & 0x20) == 0 ? 2 : 3;
+        if (i + length > content.size())
+            return {};
+        unsigned value = length == 1 ? first : length == 2 ? first & 0x1F : first & 0x0F;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned next = At(content, i + k);
+            if (next < 0x80 || next > 0xBF)
+                return {};
+            value = value << 6 | (next & 0x3F);
+        }
+        units += static_cast<char16_t>(value);
+        i += length;
+    }
+    return units;
+}
+
+std::string WideToNarrow(std::u16string_view units)
+{
+    std::string narrow;
+    for (const char16_t unit : units) {
+        const unsigned code = cp936::kUnitToNarrow[unit];
+        if (code > 0xFF)
+            narrow += static_cast<char>(code >> 8 & 0xFF);
+        narrow += static_cast<char>(code & 0xFF);
+    }
+    return narrow;
+}
+
+std::u16string NarrowToEditor(std::string_view narrow)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+        const unsigned b = At(narrow, i);
+        if (Lead(b) && i + 1 < narrow.size()) {
+            const unsigned trail = At(narrow, i + 1);
+            const char16_t unit = trail >= 0x40 ? cp936::kDoubleToUnit[(b - 0x81) * 192 + (trail - 0x40)] : 0;
+            if (unit != 0) {
+                units += unit;
+                ++i;
+                continue;
+            }
+        }
+        if (b == '\r' && i + 1 < narrow.size() && narrow[i + 1] == '\n') {
+            units += u'\u2029';
+            ++i;
+        } else if (b == '\n') {
+            units += u'\u2028';
+        } else if (b == '\r' || b > 0x80) {
+            units += static_cast<char16_t>(0xDC00 + b);
+        } else {
+            units += b == 0x80 ? u'\u20AC' : static_cast<char16_t>(b);
+        }
+    }
+    return units;
+}
+
+std::string DecodeContent(MarkKind mark, std::string_view content)
+{
+    if (mark == mkUtf16) {
+        std::u16string units;
+        for (std::size_t i = 0; i < content.size(); i += 2) {
+            const unsigned low = At(content, i);
+            const unsigned high = i + 1 < content.size() ? At(content, i + 1) : 0;
+            if ((low | high) == 0)
+                break;
+            units += static_cast<char16_t>(high << 8 | low);
+        }
+        return WideToNarrow(units);
+    }
+    const std::string narrow = WideToNarrow(DecodeUtf8(content));
+    if (mark == mkNone && narrow.empty())
+        return std::string(content);
+    return narrow;
+}
+
+std::string Replace(std::string_view text, std::string_view source, std::string_view replacement,
+                    std::size_t* count)
+{
+    std::string rest(text);
+    std::string result;
+    *count = 0;
+    while (!rest.empty()) {
+        std::size_t p = rest.find(source);
+        while (p != std::string::npos && !IsCharStart(rest, p))
+            p = rest.find(source, p + 1);
+        if (p == std::string::npos)
+            break;
+        result += rest.substr(0, p);
+        result += replacement;
+        rest.erase(0, p + source.size());
+        ++*count;
+    }
+    return result + rest;
+}
+
+std::string MapCase(std::string_view text, bool upper)
+{
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); i += (Lead(At(out, i)) && i + 1 < out.size()) ? 2 : 1) {
+        char& c = out[i];
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!upper && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string Listing(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\0')
+            break;
+        out += std::to_string(static_cast<unsigned char>(c)) + ' ';
+    }
+    return out;
+}
+
+}  // namespace wexlor::reference
