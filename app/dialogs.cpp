@@ -1,6 +1,8 @@
 #include "dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -97,7 +99,15 @@ bool FileDialog::Execute()
     if (!fileName_.empty())
         dialog_->selectFile(FromPath(fileName_));
     dialog_->selectNameFilter(filters_.value(filterIndex_ - 1));
-    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
+    const int result = dialog_->exec();
+    // A name typed and confirmed with Enter can leave the name completer's
+    // list open after the dialog has closed; it would then swallow the next
+    // click anywhere in the window.
+    for (QCompleter* completer : dialog_->findChildren<QCompleter*>()) {
+        if (completer->popup())
+            completer->popup()->hide();
+    }
+    if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return false;
     fileName_ = ToPath(dialog_->selectedFiles().constFirst());
     // The dialog names the chosen type by its label as shown.

@@ -1,6 +1,8 @@
 // The window, driven for real on the offscreen platform.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -150,6 +152,12 @@ private slots:
         QVERIFY(ApplySkin(*qApp));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "OpenUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "OpenUrl");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
     void init()
@@ -526,6 +534,130 @@ private slots:
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
         QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("keep me"));
+    }
+
+    void zeroCharacterNeverEntersAnEditor_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("way");
+        for (const char* editor : {"RichEdit1", "RichEdit2", "RichEdit3"})
+            for (const char* way : {"paste", "drop", "input method"})
+                QTest::addRow("%s %s", editor, way) << editor << way;
+    }
+
+    void zeroCharacterNeverEntersAnEditor()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, way);
+        auto* target = form->findChild<QPlainTextEdit*>(editor);
+        QVERIFY(target);
+        WriteEditor(target, N("ab"));
+        target->moveCursor(QTextCursor::End);
+        target->setFocus();
+        const QString text = QStringLiteral("xy") + QChar(u'\0') + QStringLiteral("z");
+        if (way == "paste") {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == "drop") {
+            auto* mime = new QMimeData;
+            mime->setText(text);
+            const QPoint end = target->cursorRect().center();
+            QDragEnterEvent enter(end, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target->viewport(), &enter);  // the drop goes where the drag entered
+            QDropEvent drop(end, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target->viewport(), &drop);
+            delete mime;
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(target, &commit);
+        }
+        QCOMPARE(Bytes(ReadEditor(target)), QByteArray("abxy"));
+        QVERIFY(!target->toPlainText().contains(QChar(u'\0')));
+    }
+
+    void zeroCharacterPasteThenCommandKeepsTheDocument()
+    {
+        // The fault this guards against: a pasted zero silently cut the next command's result.
+        WriteEditor(Editor("RichEdit1"), N("ab"));
+        Editor("RichEdit1")->moveCursor(QTextCursor::End);
+        QGuiApplication::clipboard()->setText(QStringLiteral("cd") + QChar(u'\0') + QStringLiteral("ef"));
+        QTest::keyClick(Editor("RichEdit1"), Qt::Key_V, Qt::ControlModifier);
+        Invoke("Timer1Timer");
+        Button("Button2")->click();
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("ABCD"));
+    }
+
+    void keysOnAFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << 1;
+        QTest::newRow("Return") << int(Qt::Key_Return) << 1;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 1;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+    }
+
+    void keysOnAFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QApplication::setActiveWindow(form.get());
+        Button("Button8")->setFocus();
+        QTRY_VERIFY(Button("Button8")->hasFocus());
+        openedUrls.clear();
+        QTest::keyClick(Button("Button8"), Qt::Key(key));
+        QCOMPARE(openedUrls.size(), presses);
+        // Enter is no default button's: in an editor it still breaks the line.
+        QTest::keyClick(Editor("RichEdit3"), Qt::Key(key));
+        QCOMPARE(openedUrls.size(), presses);
+    }
+
+    void firstClickAfterTypingAPathInTheImportDialog()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("abc.txt")), "abc");
+        WriteFile(dir.filePath(QStringLiteral("abd.txt")), "abd");
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setFocus();
+            // Typed as a user types it: the completer offers both names meanwhile.
+            QTest::keyClicks(name, QStringLiteral("ab"));
+            QTest::qWait(50);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c.txt"));
+            QWidget* keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : name;
+            QTest::keyClick(keys, Qt::Key_Return);
+            if (dialog->isVisible())
+                QTest::keyClick(name, Qt::Key_Return);
+        });
+        Button("Button1")->click();
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("abc"));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        Invoke("Timer1Timer");
+        QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("ABC"));
+    }
+
+    void startupWarningsArePrintedOnceTheWindowRuns()
+    {
+        // Qt warns about an unknown style while the application object starts;
+        // held back then, the warning is printed once the start succeeded.
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(WEXLOR_BINARY), {QStringLiteral("-style"), QStringLiteral("nosuchstyle")});
+        QVERIFY(process.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("nosuchstyle"), 20000);
+        QVERIFY(!err.contains("cannot create the window"));
+        process.kill();
+        process.waitForFinished();
     }
 
     void exitCodeWithoutDisplay()
