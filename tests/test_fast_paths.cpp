@@ -147,6 +147,9 @@ TEST(FastPaths, CharacterStartsReplaceAndCount)
                 std::size_t count = 0;
                 const std::string expected = reference::Replace(text, source, "-", &count);
                 ASSERT_EQ(Replace(in.view(), s.view(), "-").bytes(), expected) << kind << ' ' << n;
+                Exact<char> out(ReplacedSize(in.view(), s.view(), "-"));
+                ASSERT_EQ(Replace(in.view(), s.view(), "-", out.data()), expected.size());
+                ASSERT_EQ(std::string(out.view()), expected);
                 ASSERT_EQ(Count(in.view(), s.view()), count);
             }
         }
@@ -165,9 +168,13 @@ TEST(FastPaths, ImportOfEveryMark)
                                        : std::string(1, char(random()));
             content.resize(n);
             const Exact<char> in{std::string_view(content)};
-            for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16})
-                ASSERT_EQ(DecodeTextContent(mark, in.view()).bytes(), reference::DecodeContent(mark, content))
-                    << mark << ' ' << kind << ' ' << n;
+            for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16}) {
+                const std::string expected = reference::DecodeContent(mark, content);
+                ASSERT_EQ(DecodeTextContent(mark, in.view()).bytes(), expected) << mark << ' ' << kind << ' ' << n;
+                Exact<char> out(DecodedCapacity(n));
+                const std::size_t written = DecodeTextContent(mark, in.view(), out.data());
+                ASSERT_EQ(std::string(out.view().substr(0, written)), expected) << mark << ' ' << kind << ' ' << n;
+            }
         }
     }
 }

@@ -35,78 +35,92 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
 }
 
 // The decoding rule and the conversion to code page 936 in one pass,
-// without a UTF-16 intermediate. Every sequence gives at most as many narrow bytes as it
-// has bytes, so the result never outgrows the content; the buffer is not
-// cleared first, so a content that breaks the rule early costs little.
-// False when the rule breaks.
-bool DecodeUtf8ToNarrow(std::string_view content, std::string& out)
+// without a UTF-16 intermediate, into `out`. Every sequence gives at most as
+// many narrow bytes as it has bytes, so the result never outgrows the
+// content. The bytes written, or npos when the rule breaks.
+constexpr std::size_t kBroken = std::string_view::npos;
+
+std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out) noexcept
 {
-    bool ok = true;
-    ResizeAndOverwrite(out, content.size(), [content, &ok](char* data, std::size_t) -> std::size_t {
-        const auto* s = reinterpret_cast<const unsigned char*>(content.data());
-        const std::size_t n = content.size();
-        char* o = data;
-        std::size_t i = 0;
-        while (i < n) {
-            if (s[i] < 0x80) {
-                // ASCII goes straight through, sixteen bytes at a time.
-                while (i + 16 <= n && simd::Ascii16(s + i)) {
-                    std::memcpy(o, s + i, 16);
-                    o += 16;
-                    i += 16;
-                }
-                if (i < n && s[i] < 0x80)
-                    *o++ = static_cast<char>(s[i++]);
-                continue;
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t n = content.size();
+    char* o = out;
+    std::size_t i = 0;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            // ASCII goes straight through, sixteen bytes at a time.
+            while (i + 16 <= n && simd::Ascii16(s + i)) {
+                std::memcpy(o, s + i, 16);
+                o += 16;
+                i += 16;
             }
-            if ((s[i] & 0xA0) == 0xA0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-                // A whole three-byte sequence, the form of every Chinese character.
-                o = PutNarrowCode(o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
-                i += 3;
-                continue;
-            }
-            const Step step = DecodeStep(s, i, n);
-            if (step.length == 0) {
-                ok = false;
-                return 0;
-            }
-            o = PutNarrowCode(o, step.unit);
-            i += step.length;
+            if (i < n && s[i] < 0x80)
+                *o++ = static_cast<char>(s[i++]);
+            continue;
         }
-        return static_cast<std::size_t>(o - data);
-    });
-    return ok;
+        if ((s[i] & 0xA0) == 0xA0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            // A whole three-byte sequence, the form of every Chinese character.
+            o = PutNarrowCode(o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+            i += 3;
+            continue;
+        }
+        const Step step = DecodeStep(s, i, n);
+        if (step.length == 0)
+            return kBroken;
+        o = PutNarrowCode(o, step.unit);
+        i += step.length;
+    }
+    return static_cast<std::size_t>(o - out);
 }
 
-// The import of content after its mark into `out`; false when unmarked
+// UTF-16 little-endian: units up to the first zero unit; an odd last byte
+// is one more unit with a zero high half. A unit gives at most two bytes.
+std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t n = content.size();
+    char* o = out;
+    for (std::size_t i = 0; i < n; i += 2) {
+        const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
+        if (unit == 0)
+            break;
+        o = PutNarrowCode(o, unit);
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+// The import of content after its mark into `out`, or npos when unmarked
 // content is to be taken byte for byte instead (it breaks the rule or
 // decodes to nothing).
-bool Decode(MarkKind mark, std::string_view content, std::string& out)
+std::size_t Decode(MarkKind mark, std::string_view content, char* out) noexcept
 {
     switch (mark) {
     case mkUtf16:
-        // Units up to the first zero unit; an odd last byte is one more unit
-        // with a zero high half. A unit gives at most two bytes.
-        ResizeAndOverwrite(out, content.size() + 1, [content](char* data, std::size_t) {
-            const auto* s = reinterpret_cast<const unsigned char*>(content.data());
-            const std::size_t n = content.size();
-            char* o = data;
-            for (std::size_t i = 0; i < n; i += 2) {
-                const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
-                if (unit == 0)
-                    break;
-                o = PutNarrowCode(o, unit);
-            }
-            return static_cast<std::size_t>(o - data);
-        });
-        return true;
-    case mkUtf8:
-        DecodeUtf8ToNarrow(content, out);  // a content that breaks the rule gives the empty text
-        return true;
-    case mkNone:
-    default:
-        return DecodeUtf8ToNarrow(content, out) && !out.empty();
+        return DecodeUtf16ToNarrow(content, out);
+    case mkUtf8: {
+        const std::size_t written = DecodeUtf8ToNarrow(content, out);
+        return written == kBroken ? 0 : written;  // a content that breaks the rule gives the empty text
     }
+    case mkNone:
+    default: {
+        const std::size_t written = DecodeUtf8ToNarrow(content, out);
+        return written == 0 ? kBroken : written;
+    }
+    }
+}
+
+// The import into a new text; the buffer is not cleared first, so content
+// that breaks the rule early costs little. False when the content is to be
+// taken byte for byte.
+bool Decode(MarkKind mark, std::string_view content, std::string& out)
+{
+    bool decoded = true;
+    ResizeAndOverwrite(out, DecodedCapacity(content.size()), [&](char* data, std::size_t) {
+        const std::size_t written = Decode(mark, content, data);
+        decoded = written != kBroken;
+        return decoded ? written : 0;
+    });
+    return decoded;
 }
 
 }  // namespace
@@ -125,6 +139,15 @@ NarrowText DecodeTextContent(MarkKind mark, std::string_view content)
     if (Decode(mark, content, out))
         return NarrowText(std::move(out));
     return NarrowText(content);
+}
+
+std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out) noexcept
+{
+    const std::size_t written = Decode(mark, content, out);
+    if (written != kBroken)
+        return written;
+    std::copy(content.begin(), content.end(), out);
+    return content.size();
 }
 
 NarrowText LoadTextFile(const std::filesystem::path& name)

@@ -220,6 +220,25 @@ NarrowText Replace(std::string_view text, std::string_view source, std::string_v
     return NarrowText(std::move(out));
 }
 
+std::size_t ReplacedSize(std::string_view text, std::string_view source, std::string_view replacement)
+{
+    const std::size_t count = Count(text, source);
+    return text.size() - count * source.size() + count * replacement.size();
+}
+
+std::size_t Replace(std::string_view text, std::string_view source, std::string_view replacement, char* out)
+{
+    char* o = out;
+    std::size_t copied = 0;
+    ForEachOccurrence(text, source, [&](std::size_t p) {
+        o = std::copy_n(text.data() + copied, p - copied, o);
+        o = std::copy_n(replacement.data(), replacement.size(), o);
+        copied = p + source.size();
+    });
+    o = std::copy_n(text.data() + copied, text.size() - copied, o);
+    return static_cast<std::size_t>(o - out);
+}
+
 std::size_t Count(std::string_view text, std::string_view source)
 {
     std::size_t n = 0;

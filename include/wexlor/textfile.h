@@ -54,6 +54,11 @@ TextFileContent ReadTextFile(const std::filesystem::path& name);
 NarrowText DecodeTextContent(TextFileContent file);
 NarrowText DecodeTextContent(MarkKind mark, std::string_view content);
 
+// The same into the caller's buffer of DecodedCapacity(content.size())
+// bytes; returns the bytes written.
+constexpr std::size_t DecodedCapacity(std::size_t content_size) noexcept { return content_size + 1; }
+std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out) noexcept;
+
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);
 

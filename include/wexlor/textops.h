@@ -38,6 +38,11 @@ std::size_t CodeListing(std::string_view text, char* out) noexcept;
 // text is judged on its own). The inserted text is never searched again.
 NarrowText Replace(std::string_view text, std::string_view source, std::string_view replacement);
 
+// The same into the caller's buffer of ReplacedSize(...) bytes; returns
+// the bytes written.
+std::size_t ReplacedSize(std::string_view text, std::string_view source, std::string_view replacement);
+std::size_t Replace(std::string_view text, std::string_view source, std::string_view replacement, char* out);
+
 // The number of occurrences Replace would replace.
 std::size_t Count(std::string_view text, std::string_view source);
 
