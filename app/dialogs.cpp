@@ -72,8 +72,7 @@ void RunGuarded(QWidget* owner, const QString& caption, const std::function<void
     }
 }
 
-FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter)
-    : dialog_(new QFileDialog(owner))
+FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter) : dialog_(new QFileDialog(owner))
 {
     // Qt's own dialog, so that the skin and the Chinese translation reach it.
     dialog_->setOption(QFileDialog::DontUseNativeDialog);

@@ -50,7 +50,7 @@ public:
 
 private:
     QFileDialog* dialog_;
-    QStringList labels_;   // as shown: "Text (*.txt)"
+    QStringList labels_;  // as shown: "Text (*.txt)"
     QStringList filters_;  // as Qt takes them: "Text (*.txt) (*.txt)"
     std::filesystem::path fileName_;
     int filterIndex_ = 1;

@@ -39,8 +39,7 @@ void TextEditor::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(BeforeFirstZero(event->commitString()), event->replacementStart(),
-                        event->replacementLength());
+    cut.setCommitString(BeforeFirstZero(event->commitString()), event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&cut);
 }
 

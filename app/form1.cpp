@@ -54,10 +54,7 @@ QPoint CentredPosition(QSize screen, QSize window)
     return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2 - 10};
 }
 
-QUrl GuideUrl()
-{
-    return QUrl::fromUserInput(QStringLiteral(WEXLOR_GUIDE_HOST "/?t=" WEXLOR_GUIDE_TAG));
-}
+QUrl GuideUrl() { return QUrl::fromUserInput(QStringLiteral(WEXLOR_GUIDE_HOST "/?t=" WEXLOR_GUIDE_TAG)); }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
 {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "wexlor/codepage936.h"
 #include "overwrite.h"
+#include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
 
@@ -197,9 +197,8 @@ void IconvNarrowToUtf16(benchmark::State& state, const char* input)
 {
     const std::string& text = Input(input);
     std::string out(text.size() * 2, '\0');
-    Throughput(state, text.size(), [&] {
-        benchmark::DoNotOptimize(IconvInto("UTF-16LE", "CP936", text, out.data(), out.size()));
-    });
+    Throughput(state, text.size(),
+               [&] { benchmark::DoNotOptimize(IconvInto("UTF-16LE", "CP936", text, out.data(), out.size())); });
 }
 
 void Utf16ToNarrow(benchmark::State& state, const char* input)
@@ -215,9 +214,8 @@ void IconvUtf16ToNarrow(benchmark::State& state, const char* input)
     const std::u16string units = ToUtf16(Input(input));
     const std::string bytes(reinterpret_cast<const char*>(units.data()), units.size() * 2);
     std::string out(bytes.size(), '\0');
-    Throughput(state, Input(input).size(), [&] {
-        benchmark::DoNotOptimize(IconvInto("CP936", "UTF-16LE", bytes, out.data(), out.size()));
-    });
+    Throughput(state, Input(input).size(),
+               [&] { benchmark::DoNotOptimize(IconvInto("CP936", "UTF-16LE", bytes, out.data(), out.size())); });
 }
 
 // ---- text operations ------------------------------------------------------
@@ -539,7 +537,7 @@ int main(int argc, char** argv)
     struct Ratio {
         std::string what;
         double value;
-        double goal;   // 0: shown for information, no goal
+        double goal;  // 0: shown for information, no goal
         bool at_most;  // the goal is an upper bound
     };
     auto t = [&](const std::string& name) { return collector.Seconds(name); };
@@ -547,9 +545,11 @@ int main(int argc, char** argv)
         return t(ours) > 0 ? t(anchor) / t(ours) : 0;
     };
     std::vector<Ratio> ratios = {
-        {"cp936->UTF-16 vs iconv, Chinese", speedup("narrow_to_utf16/chinese16", "iconv_cp936_to_utf16/chinese16"), 2, false},
+        {"cp936->UTF-16 vs iconv, Chinese", speedup("narrow_to_utf16/chinese16", "iconv_cp936_to_utf16/chinese16"), 2,
+         false},
         {"cp936->UTF-16 vs iconv, ASCII", speedup("narrow_to_utf16/ascii16", "iconv_cp936_to_utf16/ascii16"), 5, false},
-        {"UTF-16->cp936 vs iconv, Chinese", speedup("utf16_to_narrow/chinese16", "iconv_utf16_to_cp936/chinese16"), 2, false},
+        {"UTF-16->cp936 vs iconv, Chinese", speedup("utf16_to_narrow/chinese16", "iconv_utf16_to_cp936/chinese16"), 2,
+         false},
         {"UTF-16->cp936 vs iconv, ASCII", speedup("utf16_to_narrow/ascii16", "iconv_utf16_to_cp936/ascii16"), 5, false},
         {"count worst case, time/MB 64MB vs 1MB", t("count_worst/64MB") / 64 / t("count_worst/1MB"), 1.5, true},
         {"replace worst case, time/MB 64MB vs 1MB", t("replace_worst/64MB") / 64 / t("replace_worst/1MB"), 1.5, true},
@@ -557,21 +557,33 @@ int main(int argc, char** argv)
     for (const char* in : {"mixed64", "chinese64"}) {
         const std::string s = in;
         ratios.push_back({("count vs memmem count, " + s), speedup("count/" + s, "memmem_count/" + s), 0.8, false});
-        ratios.push_back({("replace vs memmem replace, " + s), speedup("replace/" + s, "memmem_replace/" + s), 0.5, false});
-        ratios.push_back({("upper vs transform toupper, " + s), speedup("upper/" + s, "transform_toupper/" + s), 2, false});
-        ratios.push_back({("lower vs transform toupper, " + s), speedup("lower/" + s, "transform_toupper/" + s), 2, false});
-        ratios.push_back({("listing vs snprintf loop, " + s), speedup("listing/" + s, "snprintf_listing/" + s), 20, false});
+        ratios.push_back(
+            {("replace vs memmem replace, " + s), speedup("replace/" + s, "memmem_replace/" + s), 0.5, false});
+        ratios.push_back(
+            {("upper vs transform toupper, " + s), speedup("upper/" + s, "transform_toupper/" + s), 2, false});
+        ratios.push_back(
+            {("lower vs transform toupper, " + s), speedup("lower/" + s, "transform_toupper/" + s), 2, false});
+        ratios.push_back(
+            {("listing vs snprintf loop, " + s), speedup("listing/" + s, "snprintf_listing/" + s), 20, false});
         ratios.push_back({("first touch: upper into fresh memory / kept buffer, " + s),
                           t("upper/" + s) > 0 ? t("upper_fresh/" + s) / t("upper/" + s) : 0, 0, true});
-        ratios.push_back({("listing GB/s of input, " + s), t("listing/" + s) > 0 ? 64.0 * kMB / 1e9 / t("listing/" + s) : 0, 1, false});
+        ratios.push_back({("listing GB/s of input, " + s),
+                          t("listing/" + s) > 0 ? 64.0 * kMB / 1e9 / t("listing/" + s) : 0, 1, false});
     }
-    ratios.push_back({"decode UTF-8 Chinese vs iconv UTF-8->CP936", speedup("decode_utf8/chinese64", "iconv_utf8_to_cp936/chinese64"), 2, false});
-    ratios.push_back({"decode ASCII vs iconv UTF-8->CP936", speedup("decode_utf8/ascii64", "iconv_utf8_to_cp936/ascii64"), 5, false});
-    ratios.push_back({"import UTF-8 Chinese file vs plain read + iconv", speedup("load_utf8/chinese64", "plain_read_iconv/chinese64"), 1.0, false});
-    ratios.push_back({"import GBK (rule breaks early) vs plain read", t("load_gbk_breaks_early/chinese64") / t("plain_read/gbk64"), 1.5, true});
-    ratios.push_back({"import breaking at the end vs UTF-8 import + one copy",
-                      t("load_utf8_breaks_at_end/chinese64") / (t("load_utf8/chinese64") + t("copy_of_content/chinese64")), 1.0, true});
-    ratios.push_back({"WriteTextFile vs plain write + fsync", t("write_text_file/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
+    ratios.push_back({"decode UTF-8 Chinese vs iconv UTF-8->CP936",
+                      speedup("decode_utf8/chinese64", "iconv_utf8_to_cp936/chinese64"), 2, false});
+    ratios.push_back({"decode ASCII vs iconv UTF-8->CP936",
+                      speedup("decode_utf8/ascii64", "iconv_utf8_to_cp936/ascii64"), 5, false});
+    ratios.push_back({"import UTF-8 Chinese file vs plain read + iconv",
+                      speedup("load_utf8/chinese64", "plain_read_iconv/chinese64"), 1.0, false});
+    ratios.push_back({"import GBK (rule breaks early) vs plain read",
+                      t("load_gbk_breaks_early/chinese64") / t("plain_read/gbk64"), 1.5, true});
+    ratios.push_back(
+        {"import breaking at the end vs UTF-8 import + one copy",
+         t("load_utf8_breaks_at_end/chinese64") / (t("load_utf8/chinese64") + t("copy_of_content/chinese64")), 1.0,
+         true});
+    ratios.push_back({"WriteTextFile vs plain write + fsync",
+                      t("write_text_file/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
     const double peak_utf8 = MeasurePeak(argv[0], BenchFolder() / "utf8-chinese.txt");
     const double peak_gbk = MeasurePeak(argv[0], BenchFolder() / "gbk-early.txt");
     ratios.push_back({"peak memory of import / file size, UTF-8 Chinese", peak_utf8, 3, true});
@@ -590,7 +602,8 @@ int main(int argc, char** argv)
         }
         const bool met = r.at_most ? r.value <= r.goal : r.value >= r.goal;
         missed += met ? 0 : 1;
-        std::printf("%-58s %10.2f %s%-6.1f %s\n", r.what.c_str(), r.value, r.at_most ? "<=" : ">=", r.goal, met ? "ok" : "MISSED");
+        std::printf("%-58s %10.2f %s%-6.1f %s\n", r.what.c_str(), r.value, r.at_most ? "<=" : ">=", r.goal,
+                    met ? "ok" : "MISSED");
     }
     std::printf("%d goals missed\n", missed);
     fs::remove_all(BenchFolder());

@@ -16,10 +16,10 @@
 #include <random>
 #include <vector>
 
-#include "wexlor/codepage936.h"
 #include "editor_access.h"
 #include "form1.h"
 #include "qt_text.h"
+#include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;

@@ -21,7 +21,8 @@ const char16_t* PairUnits()
         auto t = std::make_unique<char16_t[]>(65536);
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
             for (unsigned trail = 0x40; trail <= 0xFF; ++trail)
-                t[lead << 8 | trail] = static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
+                t[lead << 8 | trail] =
+                    static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
         return t;
     }();
     return table.get();
@@ -93,7 +94,8 @@ std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) no
 NarrowText WideToNarrow(const char16_t* units, std::size_t count)
 {
     std::string out;
-    ResizeAndOverwrite(out, count * 2, [units, count](char* data, std::size_t) { return WideToNarrow(units, count, data); });
+    ResizeAndOverwrite(out, count * 2,
+                       [units, count](char* data, std::size_t) { return WideToNarrow(units, count, data); });
     return NarrowText(std::move(out));
 }
 

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libgtest-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream clang-format git
 )
 
 missing=()

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(CodeListing(document).bytes() == reference::Listing(document));
     if (!source.empty()) {
         std::size_t count = 0;
-        Check(Replace(document, source, replacement).bytes() == reference::Replace(document, source, replacement, &count));
+        Check(Replace(document, source, replacement).bytes() ==
+              reference::Replace(document, source, replacement, &count));
         Check(Count(document, source) == count);
     }
 

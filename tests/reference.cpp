@@ -100,8 +100,7 @@ std::string DecodeContent(MarkKind mark, std::string_view content)
     return narrow;
 }
 
-std::string Replace(std::string_view text, std::string_view source, std::string_view replacement,
-                    std::size_t* count)
+std::string Replace(std::string_view text, std::string_view source, std::string_view replacement, std::size_t* count)
 {
     std::string rest(text);
     std::string result;

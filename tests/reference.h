@@ -30,8 +30,7 @@ std::string DecodeContent(MarkKind mark, std::string_view content);
 
 // Replace with the number of replacements: every candidate is judged by the
 // literal rule within the rest of the text.
-std::string Replace(std::string_view text, std::string_view source, std::string_view replacement,
-                    std::size_t* count);
+std::string Replace(std::string_view text, std::string_view source, std::string_view replacement, std::size_t* count);
 
 // Case maps one character at a time.
 std::string MapCase(std::string_view text, bool upper);

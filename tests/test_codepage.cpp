@@ -3,9 +3,9 @@
 #include <random>
 #include <string>
 
-#include "wexlor/codepage936.h"
 #include "cp936_tables.h"
 #include "reference.h"
+#include "wexlor/codepage936.h"
 
 using namespace wexlor;
 
@@ -41,6 +41,7 @@ TEST(CodePage, KnownCharacters)
         std::u16string wide;
         std::string narrow;
     };
+    // clang-format off
     const Case cases[] = {
         {u"中文", "\xD6\xD0\xCE\xC4"},
         {u"世界", "\xCA\xC0\xBD\xE7"},
@@ -49,6 +50,7 @@ TEST(CodePage, KnownCharacters)
         {u"A z~", "A z~"},
         {u"說", "\xD5\x66"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(Bytes(WideToNarrow(c.wide)), c.narrow);
         EXPECT_EQ(NarrowToEditor(c.narrow), c.wide);
@@ -70,6 +72,7 @@ TEST(CodePage, CharacterStartsByRuleAndCursorAgree)
         std::string text;
         std::string starts;  // 'S' where a character starts, '.' elsewhere
     };
+    // clang-format off
     const Case cases[] = {
         {"ab", "SS"},
         {"\xD6\xD0\xCE\xC4", "S.S."},
@@ -79,6 +82,7 @@ TEST(CodePage, CharacterStartsByRuleAndCursorAgree)
         {"\xB0\xA1\xB0\xA1\xB0\xA1x", "S.S.S.S"},
         {"\xFF\x81", "SS"},                      // 0xFF is no lead byte
     };
+    // clang-format on
     for (const Case& c : cases) {
         CharStartCursor cursor(c.text);
         for (std::size_t i = 0; i < c.text.size(); ++i) {
@@ -114,6 +118,7 @@ TEST(CodePage, CursorMatchesRuleOnRandomText)
 
 TEST(CodePage, EditorRoundTripOnNastyTexts)
 {
+    // clang-format off
     const std::string cases[] = {
         "line\r\nbreak",
         "lone\rCR",
@@ -128,6 +133,7 @@ TEST(CodePage, EditorRoundTripOnNastyTexts)
         "\x80 euro",
         "\xD6\xD0\r\n\xCE\xC4",
     };
+    // clang-format on
     for (const std::string& text : cases)
         EXPECT_EQ(Bytes(EditorToNarrow(NarrowToEditor(text))), text) << text;
     EXPECT_EQ(NarrowToEditor("a\r\nb\nc\rd"), std::u16string(u"a\u2029b\u2028c") + char16_t(0xDC0D) + u"d");
@@ -157,8 +163,16 @@ TEST(CodePage, EditorRoundTripOnLongMixedText)
 {
     // Long runs of each kind reach the block-wise fast paths and their ends.
     std::mt19937 random(7);
-    const std::string pieces[] = {"plain ascii words and more of them ", "\r\n", "\n", "\r", "\xD6\xD0\xCE\xC4",
-                                  "\x81\x41", "\xFF", "\x80", "\t", "\xB0"};
+    const std::string pieces[] = {"plain ascii words and more of them ",
+                                  "\r\n",
+                                  "\n",
+                                  "\r",
+                                  "\xD6\xD0\xCE\xC4",
+                                  "\x81\x41",
+                                  "\xFF",
+                                  "\x80",
+                                  "\t",
+                                  "\xB0"};
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const std::size_t length = random() % 3000;

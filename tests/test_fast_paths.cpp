@@ -41,11 +41,21 @@ std::string Text(int kind, std::size_t length, std::mt19937& random)
     std::string text;
     while (text.size() < length) {
         switch (kind) {
-        case 0: text += static_cast<char>('a' + random() % 26); break;                  // ASCII letters
-        case 1: text += chinese[random() % 12]; break;                                  // Chinese, cut anywhere
-        case 2: text += '\xB0'; break;                                                  // one run of lead bytes
-        case 3: text += "\r\n\n\r\xFF\x80 aZ"[random() % 9]; break;                    // breaks and odd bytes
-        default: text += static_cast<char>(1 + random() % 255); break;                  // any byte but zero
+        case 0:
+            text += static_cast<char>('a' + random() % 26);
+            break;  // ASCII letters
+        case 1:
+            text += chinese[random() % 12];
+            break;  // Chinese, cut anywhere
+        case 2:
+            text += '\xB0';
+            break;  // one run of lead bytes
+        case 3:
+            text += "\r\n\n\r\xFF\x80 aZ"[random() % 9];
+            break;  // breaks and odd bytes
+        default:
+            text += static_cast<char>(1 + random() % 255);
+            break;  // any byte but zero
         }
     }
     return text;
@@ -163,7 +173,7 @@ TEST(FastPaths, ImportOfEveryMark)
         for (int kind = 0; kind < 3; ++kind) {
             std::string content;  // ASCII, Chinese UTF-8 cut anywhere, any bytes
             while (content.size() < n)
-                content += kind == 0 ? std::string(1, char('a' + random() % 26))
+                content += kind == 0   ? std::string(1, char('a' + random() % 26))
                            : kind == 1 ? std::string("\xE4\xB8\xAD")
                                        : std::string(1, char(random()));
             content.resize(n);

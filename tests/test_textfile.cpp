@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "wexlor/codepage936.h"
 #include "reference.h"
+#include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;
@@ -73,6 +73,7 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         const char* name;
         std::string file, document;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty file", "", ""},
         {"one ASCII byte", "A", "A"},
@@ -107,6 +108,7 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         {"CR LF and lone LF pass through", "a\r\nb\nc\r", "a\r\nb\nc\r"},
         {"euro in UTF-8", "\xE2\x82\xAC", "\x80"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const fs::path path = Write("case.txt", c.file);
         EXPECT_EQ(LoadTextFile(path).bytes(), c.document) << c.name;
@@ -120,6 +122,7 @@ TEST_F(TextFiles, MarkedUtf8FollowsTheDecodingRule)
         std::u16string units;  // as the rule decodes it
         std::string document;
     };
+    // clang-format off
     const Case cases[] = {
         {"\xE4\xB8\xAD" "A", u"中A", "\xD6\xD0" "A"},
         {"\xC1\x81\xC0\x80", std::u16string(u"A\0", 2), std::string("A\0", 2)},  // overlong forms
@@ -130,6 +133,7 @@ TEST_F(TextFiles, MarkedUtf8FollowsTheDecodingRule)
         {"a\xC3(", u"", ""},                                                        // a second byte out of range
         {"", u"", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(reference::DecodeUtf8(c.content), c.units);  // the oracle agrees with the rule too
         EXPECT_EQ(DecodeTextContent(mkUtf8, c.content).bytes(), c.document);
@@ -207,8 +211,7 @@ TEST_F(TextFiles, FailuresNameTheFileAndLoseNothing)
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(FailureOf([&] { LoadTextFile(fifo); }), "Cannot open file " + Quoted(fifo) + "Not a regular file");
-    EXPECT_EQ(FailureOf([&] { LoadTextFile("/dev/zero"); }),
-              "Cannot open file \"/dev/zero\". Not a regular file");
+    EXPECT_EQ(FailureOf([&] { LoadTextFile("/dev/zero"); }), "Cannot open file \"/dev/zero\". Not a regular file");
 
     const fs::path no_folder = dir_ / "no-such-folder" / "a.txt";
     EXPECT_EQ(FailureOf([&] { WriteTextFile(no_folder, "x"); }),

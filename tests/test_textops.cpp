@@ -3,8 +3,8 @@
 #include <random>
 #include <string>
 
-#include "wexlor/codepage936.h"
 #include "reference.h"
+#include "wexlor/codepage936.h"
 #include "wexlor/textops.h"
 
 using namespace wexlor;
@@ -13,8 +13,9 @@ namespace {
 
 std::string RandomMixture(std::mt19937& random, std::size_t max_length)
 {
-    static const std::string pieces[] = {"a", "b", "A", "B", "\r\n", " ", "\xD6\xD0", "\xCE\xC4", "\xD0\xCE",
-                                         "\x81\x41", "\x81\x61", "\xD5\x66", "\xB0\xA1", "\x81", "\xFE"};
+    static const std::string pieces[] = {"a",        "b",        "A",        "B",        "\r\n",
+                                         " ",        "\xD6\xD0", "\xCE\xC4", "\xD0\xCE", "\x81\x41",
+                                         "\x81\x61", "\xD5\x66", "\xB0\xA1", "\x81",     "\xFE"};
     std::string text;
     const std::size_t length = random() % max_length;
     while (text.size() < length)
@@ -29,6 +30,7 @@ TEST(CaseAndListing, WorkedExamples)
     struct Case {
         std::string text, upper, lower, listing;
     };
+    // clang-format off
     const Case cases[] = {
         {"Ab", "AB", "ab", "65 98 "},
         {"a\r\nb", "A\r\nB", "a\r\nb", "97 13 10 98 "},
@@ -50,6 +52,7 @@ TEST(CaseAndListing, WorkedExamples)
         {std::string("A\0B", 3), std::string("A\0B", 3), std::string("a\0b", 3), "65 "},
         {std::string("\0a", 2), std::string("\0A", 2), std::string("\0a", 2), ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(ToUpperCase(c.text).bytes(), c.upper) << c.text;
         EXPECT_EQ(ToLowerCase(c.text).bytes(), c.lower) << c.text;
@@ -73,7 +76,11 @@ TEST(CaseAndListing, AgreeWithReferenceOnRandomText)
     }
     const std::string leads(129, '\xB0');  // a run of lead bytes across two blocks, then a letter
     EXPECT_EQ(ToUpperCase(leads + "a").bytes(), leads + "a");
-    EXPECT_EQ(ToUpperCase(leads + "\xB0" "a").bytes(), leads + "\xB0" "A");
+    EXPECT_EQ(ToUpperCase(leads + "\xB0"
+                                  "a")
+                  .bytes(),
+              leads + "\xB0"
+                      "A");
     std::string all;
     std::string listing;
     for (int v = 1; v < 256; ++v) {
@@ -90,6 +97,7 @@ TEST(ReplaceAndCount, EdgeCases)
         std::string text, source, replacement, replaced;
         std::size_t count;
     };
+    // clang-format off
     const Case cases[] = {
         {"overlapping candidates", "aaa", "aa", "b", "ba", 1},
         {"replacement not rescanned", "aa", "a", "aa", "aaaa", 2},
@@ -106,6 +114,7 @@ TEST(ReplaceAndCount, EdgeCases)
         {"rest starts a new character run", "\xB0\xB0\xB0", "\xB0", "", "", 3},
         {"source longer than document", "ab", "abc", "x", "ab", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(Replace(c.text, c.source, c.replacement).bytes(), c.replaced) << c.name;
         EXPECT_EQ(Count(c.text, c.source), c.count) << c.name;

@@ -2,13 +2,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -18,11 +18,11 @@
 #include <QTimer>
 #include <functional>
 
-#include "wexlor/codepage936.h"
 #include "dialogs.h"
 #include "editor_access.h"
 #include "form1.h"
 #include "skin.h"
+#include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;
@@ -171,6 +171,7 @@ private slots:
 
     void layout_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
@@ -188,6 +189,7 @@ private slots:
         QTest::newRow("Button6") << "Button6" << "Form1" << QRect(8, 232, 81, 57) << "转成小写";
         QTest::newRow("Button7") << "Button7" << "Form1" << QRect(584, 264, 113, 49) << "统计";
         QTest::newRow("Button8") << "Button8" << "Form1" << QRect(584, 312, 113, 49) << "淘宝导购器";
+        // clang-format on
     }
 
     void layout()
@@ -235,12 +237,14 @@ private slots:
 
     void placement_data()
     {
+        // clang-format off
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QPoint>("position");
         QTest::newRow("1024x768") << QSize(1024, 768) << QSize(709, 397) << QPoint(157, 175);
         QTest::newRow("640 wide truncates toward zero") << QSize(640, 480) << QSize(709, 397) << QPoint(-34, 31);
         QTest::newRow("barely taller than the window") << QSize(800, 410) << QSize(709, 397) << QPoint(45, -4);
+        // clang-format on
     }
 
     void placement()
@@ -256,9 +260,9 @@ private slots:
         TypeDocument("x");  // enables every button
         QApplication::setActiveWindow(form.get());
         Editor("RichEdit1")->setFocus();
-        const QList<QWidget*> cycle = {Button("Button1"), Button("Button2"), Button("Button3"), Editor("RichEdit2"),
-                                       Editor("RichEdit3"), Button("Button4"), Button("Button5"), Button("Button6"),
-                                       Button("Button7"), Button("Button8"), Editor("RichEdit1")};
+        const QList<QWidget*> cycle = {Button("Button1"),   Button("Button2"), Button("Button3"),  Editor("RichEdit2"),
+                                       Editor("RichEdit3"), Button("Button4"), Button("Button5"),  Button("Button6"),
+                                       Button("Button7"),   Button("Button8"), Editor("RichEdit1")};
         for (QWidget* expected : cycle) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
@@ -296,13 +300,15 @@ private slots:
         Editor("RichEdit1")->insertPlainText(QStringLiteral("中a"));
         QTest::keyClick(Editor("RichEdit1"), Qt::Key_Return);
         Editor("RichEdit1")->insertPlainText(QStringLiteral("€한"));
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\xD6\xD0" "a\r\n\x80?"));
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\xD6\xD0"
+                                                                    "a\r\n\x80?"));
         QTest::keyClick(Editor("RichEdit2"), Qt::Key_Return);  // Enter breaks the line in the small editors too
         QCOMPARE(Bytes(ReadEditor(Editor("RichEdit2"))), QByteArray("\r\n"));
     }
 
     void editorRoundTrip_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n");
         QTest::newRow("lone CR") << QByteArray("one\rtwo");
@@ -314,6 +320,7 @@ private slots:
         QTest::newRow("TAB") << QByteArray("a\tb");
         QTest::newRow("control bytes") << QByteArray("\x01\x02\x1B\x1F\x7F");
         QTest::newRow("Chinese") << QByteArray("\xD6\xD0\xCE\xC4\x81\x41\x80");
+        // clang-format on
     }
 
     void editorRoundTrip()
@@ -355,6 +362,7 @@ private slots:
 
     void failureText_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QByteArray>("shown");
         QTest::newRow("letter") << QByteArray("Stream read error") << QByteArray("Stream read error.");
@@ -366,6 +374,7 @@ private slots:
         QTest::newRow("slash") << QByteArray("a/") << QByteArray("a/.");
         QTest::newRow("Chinese full stop") << QByteArray("完成。") << QByteArray("完成。.");
         QTest::newRow("empty") << QByteArray() << QByteArray();
+        // clang-format on
     }
 
     void failureText()
@@ -378,14 +387,16 @@ private slots:
     void failureDisplay()
     {
         WriteEditor(Editor("RichEdit1"), N("keep"));
-        const SeenBox seen = RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw FileError("Stream read error"); }); });
+        const SeenBox seen = RecordBox(
+            [&] { RunGuarded(form.get(), form->windowTitle(), [] { throw FileError("Stream read error"); }); });
         QVERIFY(seen.shown);
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.caption, QStringLiteral("Wexlor"));
         QCOMPARE(seen.text, QStringLiteral("Stream read error."));
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("keep"));
-        const SeenBox memory = RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw std::bad_alloc(); }); });
+        const SeenBox memory =
+            RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw std::bad_alloc(); }); });
         QCOMPARE(memory.text, QStringLiteral("Out of memory."));
     }
 
@@ -401,12 +412,14 @@ private slots:
 
     void caseAndListingCommands_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QByteArray>("result");
         QTest::newRow("upper") << QByteArray("Ab\r\n\xD5\x66") << "Button2" << QByteArray("AB\r\n\xD5\x66");
         QTest::newRow("lower keeps 丄") << QByteArray("AB\x81\x41") << "Button6" << QByteArray("ab\x81\x41");
         QTest::newRow("listing") << QByteArray("a\r\n\xD6\xD0") << "Button4" << QByteArray("97 13 10 214 208 ");
+        // clang-format on
     }
 
     void caseAndListingCommands()
@@ -456,7 +469,8 @@ private slots:
         QCOMPARE(count.icon, QMessageBox::Warning);
         const SeenBox replace = RecordBox([&] { Button("Button5")->click(); });
         QVERIFY(!replace.shown);
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\x81\x41" "B %d"));
+        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\x81\x41"
+                                                                    "B %d"));
 
         WriteEditor(Editor("RichEdit2"), N("%d\r\n\"%s"));
         TypeDocument("x%d\r\n\"%sy");
@@ -471,44 +485,48 @@ private slots:
         const QByteArray original("\xD6\xD0\xCE\xC4\r\nline\nlone CR\r\xFF end");
         WriteFile(in, original);
 
-        AnswerFileDialog([&] { Button("Button1")->click(); }, in, [](QFileDialog* dialog) {
-            QCOMPARE(dialog->objectName(), QStringLiteral("OpenDialog1"));
-            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
-            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            QVERIFY(types);
-            QStringList labels;
-            for (int i = 0; i < types->count(); ++i)
-                labels << types->itemText(i);
-            QCOMPARE(labels, QStringList({"Text (*.txt)", "JS/CSS (*.js;*.css)", "HTML (*.html;*.htm;*.shtml;*.xml;)",
-                                          "All Files(*.*)"}));
-            dialog->selectNameFilter(dialog->nameFilters().value(3));
-        });
+        AnswerFileDialog([&] { Button("Button1")->click(); }, in,
+                         [](QFileDialog* dialog) {
+                             QCOMPARE(dialog->objectName(), QStringLiteral("OpenDialog1"));
+                             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+                             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                             QVERIFY(types);
+                             QStringList labels;
+                             for (int i = 0; i < types->count(); ++i)
+                                 labels << types->itemText(i);
+                             QCOMPARE(labels, QStringList({"Text (*.txt)", "JS/CSS (*.js;*.css)",
+                                                           "HTML (*.html;*.htm;*.shtml;*.xml;)", "All Files(*.*)"}));
+                             dialog->selectNameFilter(dialog->nameFilters().value(3));
+                         });
         QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), original);
 
         const QString out = dir.filePath(QStringLiteral("saved"));
-        AnswerFileDialog([&] { Button("Button3")->click(); }, out, [](QFileDialog* dialog) {
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("已经完成合并。。保存起来吧！！！"));
-            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-            QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
-            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            QVERIFY(types);
-            QCOMPARE(types->count(), 2);
-            QCOMPARE(types->itemText(0), QStringLiteral("Text (*.txt)"));
-            QCOMPARE(types->itemText(1), QStringLiteral("All Files(*.*)"));
-            QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
-            QVERIFY(dialog->selectedFiles().value(0).isEmpty() ||
-                    !dialog->selectedFiles().value(0).endsWith(QStringLiteral("中文.txt")));  // an import does not fill it
-        });
+        AnswerFileDialog([&] { Button("Button3")->click(); }, out,
+                         [](QFileDialog* dialog) {
+                             QCOMPARE(dialog->windowTitle(), QStringLiteral("已经完成合并。。保存起来吧！！！"));
+                             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+                             QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
+                             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                             QVERIFY(types);
+                             QCOMPARE(types->count(), 2);
+                             QCOMPARE(types->itemText(0), QStringLiteral("Text (*.txt)"));
+                             QCOMPARE(types->itemText(1), QStringLiteral("All Files(*.*)"));
+                             QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+                             QVERIFY(dialog->selectedFiles().value(0).isEmpty() ||
+                                     !dialog->selectedFiles().value(0).endsWith(
+                                         QStringLiteral("中文.txt")));  // an import does not fill it
+                         });
         QCOMPARE(ReadFile(out + QStringLiteral(".txt")), original);
 
         // Both dialogs offer the last name and file type again.
-        AnswerFileDialog([&] { Button("Button1")->click(); }, QString(), [&](QFileDialog* dialog) {
-            QCOMPARE(dialog->selectedFiles().value(0), in);
-            QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("All Files(*.*)"));
-        });
-        AnswerFileDialog([&] { Button("Button3")->click(); }, QString(), [&](QFileDialog* dialog) {
-            QCOMPARE(dialog->selectedFiles().value(0), out + QStringLiteral(".txt"));
-        });
+        AnswerFileDialog([&] { Button("Button1")->click(); }, QString(),
+                         [&](QFileDialog* dialog) {
+                             QCOMPARE(dialog->selectedFiles().value(0), in);
+                             QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("All Files(*.*)"));
+                         });
+        AnswerFileDialog(
+            [&] { Button("Button3")->click(); }, QString(),
+            [&](QFileDialog* dialog) { QCOMPARE(dialog->selectedFiles().value(0), out + QStringLiteral(".txt")); });
     }
 
     void importFailureKeepsTheDocument()
@@ -523,7 +541,11 @@ private slots:
             WhenModalOpens<QMessageBox>([&](QWidget* box) {
                 auto* message = qobject_cast<QMessageBox*>(box);
                 QVERIFY(message);
-                seen = {true, message->icon(), message->windowTitle(), message->text(), message->standardButtons(),
+                seen = {true,
+                        message->icon(),
+                        message->windowTitle(),
+                        message->text(),
+                        message->standardButtons(),
                         message->parentWidget()};
                 message->button(QMessageBox::Ok)->click();
             });
@@ -538,11 +560,13 @@ private slots:
 
     void zeroCharacterNeverEntersAnEditor_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("way");
         for (const char* editor : {"RichEdit1", "RichEdit2", "RichEdit3"})
             for (const char* way : {"paste", "drop", "input method"})
                 QTest::addRow("%s %s", editor, way) << editor << way;
+        // clang-format on
     }
 
     void zeroCharacterNeverEntersAnEditor()
@@ -590,12 +614,14 @@ private slots:
 
     void keysOnAFocusedButton_data()
     {
+        // clang-format off
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("presses");
         QTest::newRow("Enter") << int(Qt::Key_Enter) << 1;
         QTest::newRow("Return") << int(Qt::Key_Return) << 1;
         QTest::newRow("Space") << int(Qt::Key_Space) << 1;
         QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+        // clang-format on
     }
 
     void keysOnAFocusedButton()

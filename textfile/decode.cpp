@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "wexlor/codepage936.h"
 #include "narrow_code.h"
 #include "overwrite.h"
 #include "simd.h"
+#include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {
@@ -60,7 +60,8 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out) noexcept
         }
         if ((s[i] & 0xA0) == 0xA0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
             // A whole three-byte sequence, the form of every Chinese character.
-            o = PutNarrowCode(o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+            o = PutNarrowCode(
+                o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
             i += 3;
             continue;
         }
@@ -150,9 +151,6 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
     return content.size();
 }
 
-NarrowText LoadTextFile(const std::filesystem::path& name)
-{
-    return DecodeTextContent(ReadTextFile(name));
-}
+NarrowText LoadTextFile(const std::filesystem::path& name) { return DecodeTextContent(ReadTextFile(name)); }
 
 }  // namespace wexlor

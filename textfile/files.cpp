@@ -63,11 +63,20 @@ std::string Description(int error)
 #ifdef _WIN32
 using Stat = struct _stat64;
 int OpenRead(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
-int OpenNew(const fs::path& p) { return _wopen(p.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL | _O_NOINHERIT, _S_IREAD | _S_IWRITE); }
+int OpenNew(const fs::path& p)
+{
+    return _wopen(p.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
 int StatFd(int fd, Stat* st) { return _fstat64(fd, st); }
 int StatPath(const fs::path& p, Stat* st) { return _wstat64(p.c_str(), st); }
-long long ReadSome(int fd, char* buf, std::size_t n) { return _read(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30))); }
-long long WriteSome(int fd, const char* buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30))); }
+long long ReadSome(int fd, char* buf, std::size_t n)
+{
+    return _read(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+long long WriteSome(int fd, const char* buf, std::size_t n)
+{
+    return _write(fd, buf, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
 long long Seek(int fd, long long pos) { return _lseeki64(fd, pos, SEEK_SET); }
 int CloseFd(int fd) { return _close(fd); }
 int SyncFd(int fd) { return _commit(fd); }
@@ -76,7 +85,8 @@ bool IsFolder(const Stat& st) { return (st.st_mode & _S_IFMT) == _S_IFDIR; }
 bool IsReadOnly(const fs::path& p, const Stat& st)
 {
     const DWORD attributes = GetFileAttributesW(p.c_str());
-    return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) || !(st.st_mode & _S_IWRITE);
+    return (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) ||
+           !(st.st_mode & _S_IWRITE);
 }
 void KeepMode(int, const Stat&) {}
 int MoveOver(const fs::path& from, const fs::path& to)
@@ -247,7 +257,8 @@ void WriteTextFile(const fs::path& name, std::string_view text)
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (fs::path(".") += target.filename() += fs::path("." + std::to_string(random() % 1000000000) + ".tmp"));
+        temp = folder /
+               (fs::path(".") += target.filename() += fs::path("." + std::to_string(random() % 1000000000) + ".tmp"));
         fd = OpenNew(temp);
         if (fd < 0 && errno != EEXIST)
             FailCreate(name, errno);

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "wexlor/codepage936.h"
 #include "overwrite.h"
 #include "simd.h"
+#include "wexlor/codepage936.h"
 
 namespace wexlor {
 namespace {
@@ -40,7 +40,7 @@ inline std::uint64_t SecondBytes(std::uint64_t leads, std::uint64_t& carry) noex
     const std::uint64_t follows_lead = leads << 1 | carry;
     const std::uint64_t odd_starts = leads & ~kEven & ~follows_lead;
     const std::uint64_t even_starts = odd_starts + leads;  // runs starting on odd bits cleared
-    carry = even_starts < odd_starts ? 1 : 0;              // a run went past the block
+    carry = even_starts < odd_starts ? 1 : 0;  // a run went past the block
     return (kEven ^ (even_starts << 1)) & follows_lead;
 }
 
@@ -94,7 +94,8 @@ public:
     explicit Finder(std::string_view needle)
         : needle_(needle)
 #ifndef __GLIBC__
-        , searcher_(needle.begin(), needle.end())
+          ,
+          searcher_(needle.begin(), needle.end())
 #endif
     {
     }
@@ -177,8 +178,14 @@ static_assert(std::endian::native == std::endian::little, "the listing table is 
 
 NarrowText ToUpperCase(std::string_view text) { return MapCase<'a', 'z'>(text); }
 NarrowText ToLowerCase(std::string_view text) { return MapCase<'A', 'Z'>(text); }
-void ToUpperCase(std::string_view text, char* out) noexcept { MapCase<'a', 'z'>(text, reinterpret_cast<unsigned char*>(out)); }
-void ToLowerCase(std::string_view text, char* out) noexcept { MapCase<'A', 'Z'>(text, reinterpret_cast<unsigned char*>(out)); }
+void ToUpperCase(std::string_view text, char* out) noexcept
+{
+    MapCase<'a', 'z'>(text, reinterpret_cast<unsigned char*>(out));
+}
+void ToLowerCase(std::string_view text, char* out) noexcept
+{
+    MapCase<'A', 'Z'>(text, reinterpret_cast<unsigned char*>(out));
+}
 
 std::size_t CodeListing(std::string_view text, char* out) noexcept
 {

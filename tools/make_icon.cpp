@@ -54,7 +54,10 @@ int main(int argc, char* argv[])
     // ICONDIR, then one ICONDIRENTRY per image, then the PNG data.
     QByteArray ico;
     auto put16 = [&ico](int v) { ico.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    auto put32 = [&](int v) { put16(v & 0xFFFF); put16((v >> 16) & 0xFFFF); };
+    auto put32 = [&](int v) {
+        put16(v & 0xFFFF);
+        put16((v >> 16) & 0xFFFF);
+    };
     put16(0);
     put16(1);
     put16(int(pngs.size()));

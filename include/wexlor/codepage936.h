@@ -69,8 +69,8 @@ std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) no
 // produces them. In the other direction a U+DCxx that follows a high
 // surrogate is half of a real pair (pasted from elsewhere) and becomes '?'.
 constexpr char16_t kEditorParagraphBreak = 0x2029;  // CR LF
-constexpr char16_t kEditorLineBreak = 0x2028;       // a lone LF
-constexpr char16_t kEditorByteEscape = 0xDC00;      // + the byte: a lone CR or a byte that is no character
+constexpr char16_t kEditorLineBreak = 0x2028;  // a lone LF
+constexpr char16_t kEditorByteEscape = 0xDC00;  // + the byte: a lone CR or a byte that is no character
 
 std::u16string NarrowToEditor(std::string_view narrow);
 NarrowText EditorToNarrow(std::u16string_view units);

@@ -26,9 +26,9 @@ public:
 };
 
 enum MarkKind : std::uint8_t {
-    mkNone = 0,   // no mark: UTF-8 when the whole content decodes, else narrow bytes
+    mkNone = 0,  // no mark: UTF-8 when the whole content decodes, else narrow bytes
     mkUtf16 = 1,  // FF FE: UTF-16 little-endian
-    mkUtf8 = 2,   // EF BB and any third byte: UTF-8
+    mkUtf8 = 2,  // EF BB and any third byte: UTF-8
 };
 
 struct TextFileContent {
