@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -651,12 +652,16 @@ private slots:
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             name->setFocus();
-            // Typed as a user types it: the completer offers both names meanwhile.
+            // Typed as a user types it: once the folder is read, the completer
+            // offers both names in its list, which takes the keys from then on.
+            auto* folder = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(folder);
+            QTRY_COMPARE(folder->rowCount(folder->index(dir.path())), 2);
             QTest::keyClicks(name, QStringLiteral("ab"));
-            QTest::qWait(50);
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c.txt"));
-            QWidget* keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : name;
-            QTest::keyClick(keys, Qt::Key_Return);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClicks(QApplication::activePopupWidget(), QStringLiteral("c.txt"));
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : name,
+                            Qt::Key_Return);
             if (dialog->isVisible())
                 QTest::keyClick(name, Qt::Key_Return);
         });
