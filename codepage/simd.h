@@ -155,4 +155,19 @@ inline bool Ascii16(const unsigned char* s) noexcept
 #endif
 }
 
+// Bit k set when byte k of the sixteen at s is CR or LF.
+inline unsigned LineBreakMask16(const unsigned char* s) noexcept
+{
+#ifdef WEXLOR_SSE2
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+    return static_cast<unsigned>(_mm_movemask_epi8(breaks));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 16; ++k)
+        mask |= static_cast<unsigned>(s[k] == '\r' || s[k] == '\n') << k;
+    return mask;
+#endif
+}
+
 }  // namespace wexlor::simd

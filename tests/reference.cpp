@@ -143,4 +143,29 @@ std::string Listing(std::string_view text)
     return out;
 }
 
+std::vector<std::size_t> LineStarts(std::string_view text)
+{
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            starts.push_back(i + 1);
+    }
+    return starts;
+}
+
+std::vector<std::size_t> CharStarts(std::string_view text)
+{
+    std::vector<std::size_t> starts;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        starts.push_back(i);
+        const unsigned b = At(text, i);
+        const unsigned next = i + 1 < text.size() ? At(text, i + 1) : 0;
+        const bool pair = Lead(b) && next >= 0x40 && cp936::kDoubleToUnit[(b - 0x81) * 192 + (next - 0x40)] != 0;
+        i += (b == '\r' && next == '\n') || pair ? 2 : 1;
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
 }  // namespace wexlor::reference

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wexlor/textfile.h"
 
@@ -37,5 +38,12 @@ std::string MapCase(std::string_view text, bool upper);
 
 // "n " for every byte up to the first zero byte.
 std::string Listing(std::string_view text);
+
+// Where lines start: 0, and after every CR LF, lone LF and lone CR.
+std::vector<std::size_t> LineStarts(std::string_view text);
+
+// Where the editor's characters start, with the end: CR LF and assigned
+// pairs take two bytes, everything else one.
+std::vector<std::size_t> CharStarts(std::string_view text);
 
 }  // namespace wexlor::reference

@@ -1,0 +1,420 @@
+#include "wexlor/document.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "cp936_tables.h"
+#include "gap_buffer.h"
+#include "line_starts.h"
+#include "simd.h"
+
+namespace wexlor {
+namespace {
+
+constexpr bool IsLead(unsigned b) noexcept { return b >= 0x81 && b <= 0xFE; }
+
+// Whether the two bytes are a character of code page 936.
+bool IsAssignedPair(unsigned lead, unsigned trail) noexcept
+{
+    return IsLead(lead) && trail >= 0x40 && cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)] != 0;
+}
+
+// Line starts of text[from, to) (positions after a break), given that
+// `from` - 1 was scanned already; a CR at to - 1 is looked at with the byte
+// at `to` (if any). Appends to `starts`.
+void ScanLineStarts(const unsigned char* text, std::size_t length, std::size_t from, std::size_t to,
+                    std::vector<std::size_t>& starts)
+{
+    std::size_t i = from;
+    while (i < to) {
+        if (i + 16 <= to) {
+            unsigned mask = simd::LineBreakMask16(text + i);
+            if (mask == 0) {
+                i += 16;
+                continue;
+            }
+            i += static_cast<unsigned>(std::countr_zero(mask));
+        }
+        const unsigned char b = text[i];
+        if (b == '\n' || (b == '\r' && (i + 1 >= length || text[i + 1] != '\n')))
+            starts.push_back(i + 1);
+        ++i;
+    }
+}
+
+// How close together the known character starts of long lines lie.
+constexpr std::size_t kCheckpointGap = 1024;
+// How far back a character start is looked for before they are used.
+constexpr std::size_t kLookBack = 256;
+
+// One change in the history. Insertions hold their bytes only while undone,
+// removals only while done: the other times the bytes are in the text.
+struct Action {
+    bool insertion;
+    bool step_start;  // the first change of a step of undo
+    std::size_t pos;
+    std::size_t length;
+    std::string bytes;
+};
+
+}  // namespace
+
+struct Document::Impl {
+    detail::GapBuffer<std::string> text;
+    detail::LineStarts lines;
+    std::vector<Action> history;
+    std::size_t done = 0;  // history[0, done) is in the text
+    // Character starts every kCheckpointGap bytes or so, in rising order, all
+    // of them valid; computed as far as a look back needs them.
+    mutable std::vector<std::size_t> checkpoints{0};
+
+    unsigned char At(std::size_t pos) const noexcept { return static_cast<unsigned char>(text[pos]); }
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+std::size_t Document::Length() const noexcept { return impl_->text.size(); }
+unsigned char Document::At(std::size_t pos) const noexcept { return impl_->At(pos); }
+
+std::string Document::Bytes(std::size_t pos, std::size_t count) const
+{
+    std::string out(count, '\0');
+    impl_->text.CopyOut(pos, count, out.data());
+    return out;
+}
+
+std::string_view Document::View()
+{
+    const char* data = impl_->text.Contiguous();
+    return {data, Length()};
+}
+
+// ---- changes -----------------------------------------------------------------
+
+void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
+{
+    Impl& d = *impl_;
+    ++version_;
+    // Known character starts after pos may have moved or gone.
+    while (d.checkpoints.size() > 1 && d.checkpoints.back() > pos)
+        d.checkpoints.pop_back();
+
+    if (pos == 0 && count == Length()) {  // the whole text: build the lines anew
+        d.text.Erase(0, count);
+        d.text.Insert(0, text.data(), text.size());
+        RebuildLines();
+        return;
+    }
+    // A line start s depends on the bytes s - 1 and s: the starts in
+    // [pos, pos + count] go and those in [pos, pos + text.size()] are found
+    // anew; the ones behind move along.
+    const std::size_t first_possible = std::max<std::size_t>(pos, 1);
+    std::size_t line = d.lines.LineOf(first_possible);
+    if (d.lines.Start(line) < first_possible)
+        ++line;
+    while (line < d.lines.Count() && d.lines.Start(line) <= pos + count)
+        d.lines.Erase(line);
+
+    d.text.Erase(pos, count);
+    d.text.Insert(pos, text.data(), text.size());
+    d.lines.Shift(line - 1, static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(count));
+
+    const std::size_t end = std::min(pos + text.size() + 1, Length() + 1);
+    for (std::size_t s = first_possible; s < end; ++s) {
+        const unsigned char b = d.At(s - 1);
+        if (b == '\n' || (b == '\r' && (s == Length() || d.At(s) != '\n')))
+            d.lines.Insert(line++, s);
+    }
+}
+
+void Document::RebuildLines()
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(impl_->text.Contiguous());
+    std::vector<std::size_t> starts{0};
+    ScanLineStarts(data, Length(), 0, Length(), starts);
+    impl_->lines.Assign(std::move(starts));
+}
+
+void Document::Replace(std::size_t pos, std::size_t count, std::string_view text, bool typing)
+{
+    if (count == 0 && text.empty())
+        return;
+    Impl& d = *impl_;
+    d.history.resize(d.done);  // a change ends what could be redone
+    const bool join = typing && typing_open_ && d.done > 0;
+    Action* last = join ? &d.history[d.done - 1] : nullptr;
+    if (last && count == 0 && last->insertion && last->pos + last->length == pos) {
+        last->length += text.size();  // typed on
+    } else if (last && text.empty() && !last->insertion && last->pos == pos + count) {
+        last->bytes.insert(0, Bytes(pos, count));  // Backspace held down
+        last->pos = pos;
+        last->length += count;
+    } else if (last && text.empty() && !last->insertion && last->pos == pos) {
+        last->bytes += Bytes(pos, count);  // Delete held down
+        last->length += count;
+    } else {
+        if (count > 0)
+            d.history.push_back({false, true, pos, count, Bytes(pos, count)});
+        if (!text.empty())
+            d.history.push_back({true, count == 0, pos, text.size(), {}});
+        d.done = d.history.size();
+    }
+    Edit(pos, count, text);
+    typing_open_ = typing;
+}
+
+void Document::SetText(std::string text)
+{
+    if (View() == text)
+        return;
+    Impl& d = *impl_;
+    d.history.resize(d.done);
+    const bool had_text = !Empty();
+    const std::size_t length = text.size();
+    if (had_text)
+        d.history.push_back({false, true, 0, Length(), d.text.Take()});  // the old text, not copied
+    if (length > 0)
+        d.history.push_back({true, !had_text, 0, length, {}});
+    d.done = d.history.size();
+    PutBack(0, std::move(text));
+    typing_open_ = false;
+}
+
+// ---- undo and redo -------------------------------------------------------------
+
+// The whole text moves between the document and the history without a copy.
+std::string Document::TakeOut(std::size_t pos, std::size_t length)
+{
+    if (pos == 0 && length == Length()) {
+        std::string bytes = impl_->text.Take();
+        ++version_;
+        impl_->checkpoints.assign(1, 0);
+        RebuildLines();
+        return bytes;
+    }
+    std::string bytes = Bytes(pos, length);
+    Edit(pos, length, {});
+    return bytes;
+}
+
+void Document::PutBack(std::size_t pos, std::string bytes)
+{
+    if (Empty()) {
+        impl_->text.Assign(std::move(bytes));
+        ++version_;
+        impl_->checkpoints.assign(1, 0);
+        RebuildLines();
+        return;
+    }
+    Edit(pos, 0, bytes);
+}
+
+bool Document::CanUndo() const noexcept { return impl_->done > 0; }
+bool Document::CanRedo() const noexcept { return impl_->done < impl_->history.size(); }
+
+Document::Range Document::Undo()
+{
+    Impl& d = *impl_;
+    Range range;
+    typing_open_ = false;
+    while (d.done > 0) {
+        Action& a = d.history[--d.done];
+        if (a.insertion) {
+            a.bytes = TakeOut(a.pos, a.length);
+            range = {a.pos, a.pos};
+        } else {
+            PutBack(a.pos, std::move(a.bytes));
+            range = {a.pos, a.pos + a.length};
+        }
+        if (a.step_start)
+            break;
+    }
+    return range;
+}
+
+Document::Range Document::Redo()
+{
+    Impl& d = *impl_;
+    Range range;
+    typing_open_ = false;
+    while (d.done < d.history.size()) {
+        Action& a = d.history[d.done++];
+        if (a.insertion) {
+            PutBack(a.pos, std::move(a.bytes));
+            range = {a.pos, a.pos + a.length};
+        } else {
+            a.bytes = TakeOut(a.pos, a.length);
+            range = {a.pos, a.pos};
+        }
+        if (d.done < d.history.size() && d.history[d.done].step_start)
+            break;
+    }
+    return range;
+}
+
+// ---- lines ---------------------------------------------------------------------
+
+std::size_t Document::LineCount() const noexcept { return impl_->lines.Count(); }
+std::size_t Document::LineStart(std::size_t line) const noexcept { return impl_->lines.Start(line); }
+std::size_t Document::LineOf(std::size_t pos) const noexcept { return impl_->lines.LineOf(pos); }
+
+std::size_t Document::LineEnd(std::size_t line) const noexcept
+{
+    if (line + 1 >= LineCount())
+        return Length();
+    const std::size_t next = LineStart(line + 1);
+    // The break before the next line: LF (alone or after CR) or a lone CR.
+    if (impl_->At(next - 1) == '\n' && next >= 2 && impl_->At(next - 2) == '\r')
+        return next - 2;
+    return next - 1;
+}
+
+// ---- characters ----------------------------------------------------------------
+
+std::size_t Document::CharLength(std::size_t pos) const noexcept
+{
+    const std::size_t length = Length();
+    if (pos >= length)
+        return 0;
+    const unsigned b = impl_->At(pos);
+    if (pos + 1 < length) {
+        const unsigned next = impl_->At(pos + 1);
+        if ((b == '\r' && next == '\n') || IsAssignedPair(b, next))
+            return 2;
+    }
+    return 1;
+}
+
+std::size_t Document::CharStartAtOrBefore(std::size_t pos) const
+{
+    if (pos == 0)
+        return 0;
+    if (pos >= Length())
+        return Length();
+    const Impl& d = *impl_;
+    // A known character start at or before pos: the line's start when it is
+    // near, else a byte that follows a byte which cannot open a pair, else
+    // the nearest checkpoint.
+    std::size_t known = LineStart(LineOf(pos));
+    if (pos - known > kLookBack) {
+        std::size_t i = pos;
+        const std::size_t limit = pos - kLookBack;
+        while (i > limit) {
+            const unsigned before = d.At(i - 1);
+            if (!IsLead(before) && !(before == '\r' && d.At(i) == '\n'))
+                break;
+            --i;
+        }
+        if (i > limit) {
+            known = i;
+        } else {
+            std::vector<std::size_t>& marks = d.checkpoints;
+            std::size_t c = marks.back();
+            while (c + kCheckpointGap <= pos) {  // extend them up to pos
+                const std::size_t goal = c + kCheckpointGap;
+                while (c < goal)
+                    c = NextChar(c);
+                marks.push_back(c);
+            }
+            known = *(std::upper_bound(marks.begin(), marks.end(), pos) - 1);
+        }
+    }
+    std::size_t c = known;
+    for (std::size_t next = NextChar(c); next <= pos; next = NextChar(c))
+        c = next;
+    return c;
+}
+
+std::size_t Document::PrevChar(std::size_t pos) const { return pos == 0 ? 0 : CharStartAtOrBefore(pos - 1); }
+
+// ---- words -----------------------------------------------------------------------
+
+namespace {
+
+enum class Kind { Blank, Break, Word, Mark, Wide, Other };
+
+}  // namespace
+
+static Kind KindAt(const Document& d, std::size_t pos)
+{
+    const unsigned b = d.At(pos);
+    if (b == ' ' || b == '\t')
+        return Kind::Blank;
+    if (b == '\r' || b == '\n')
+        return Kind::Break;
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_')
+        return Kind::Word;
+    if (b < 0x80)
+        return Kind::Mark;
+    return d.CharLength(pos) == 2 ? Kind::Wide : Kind::Other;
+}
+
+std::size_t Document::WordEndAfter(std::size_t pos) const
+{
+    const std::size_t length = Length();
+    if (pos >= length)
+        return length;
+    const Kind kind = KindAt(*this, pos);
+    if (kind == Kind::Break)
+        return NextChar(pos);
+    if (kind != Kind::Blank && kind != Kind::Other) {
+        while (pos < length && KindAt(*this, pos) == kind)
+            pos = NextChar(pos);
+    } else if (kind == Kind::Other) {
+        pos = NextChar(pos);
+    }
+    while (pos < length && KindAt(*this, pos) == Kind::Blank)
+        pos = NextChar(pos);
+    return pos;
+}
+
+std::size_t Document::WordStartBefore(std::size_t pos) const
+{
+    if (pos == 0)
+        return 0;
+    std::size_t before = PrevChar(pos);
+    while (before > 0 && KindAt(*this, before) == Kind::Blank) {
+        pos = before;
+        before = PrevChar(before);
+    }
+    const Kind kind = KindAt(*this, before);
+    if (kind == Kind::Blank)
+        return 0;
+    if (kind == Kind::Break || kind == Kind::Other)
+        return before;
+    pos = before;
+    while (pos > 0) {
+        const std::size_t prev = PrevChar(pos);
+        if (KindAt(*this, prev) != kind)
+            break;
+        pos = prev;
+    }
+    return pos;
+}
+
+Document::Range Document::WordAt(std::size_t pos) const
+{
+    const std::size_t length = Length();
+    if (length == 0)
+        return {};
+    pos = CharStartAtOrBefore(std::min(pos, length - 1));
+    const Kind kind = KindAt(*this, pos);
+    Range range{pos, NextChar(pos)};
+    if (kind == Kind::Break || kind == Kind::Other)
+        return range;
+    while (range.end < length && KindAt(*this, range.end) == kind)
+        range.end = NextChar(range.end);
+    while (range.begin > 0) {
+        const std::size_t prev = PrevChar(range.begin);
+        if (KindAt(*this, prev) != kind)
+            break;
+        range.begin = prev;
+    }
+    return range;
+}
+
+}  // namespace wexlor

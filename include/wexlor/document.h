@@ -1,0 +1,102 @@
+#pragma once
+// The document: the narrow bytes themselves, edited in place, with the
+// starts of its lines, its characters as the editor shows them, and the
+// history of its changes for undo and redo.
+//
+// Storage is a gap buffer (bytes in one block with a gap at the last edit
+// point), as Scintilla keeps its text: typing and deleting in one place move
+// only the gap, reading the whole text is a view of one block once the gap
+// is at the end, and a whole new text (an import or a command's result) is
+// taken over without a copy. A piece table would spare the copy of removed
+// text for undo, but every read of the text would walk pieces; the commands
+// read the whole text far more often than users undo.
+//
+// Line breaks are CR LF, a lone LF and a lone CR; each ends a line and is
+// stored as the bytes it is. A character, as the caret moves over it, is a
+// line break (CR LF counts as one), a pair of bytes that code page 936
+// assigns, or else a single byte (a byte that is no character is one too).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wexlor {
+
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+
+    // ---- the bytes --------------------------------------------------------
+    std::size_t Length() const noexcept;
+    bool Empty() const noexcept { return Length() == 0; }
+    unsigned char At(std::size_t pos) const noexcept;
+    std::string Bytes(std::size_t pos, std::size_t count) const;
+    // The whole text as one block, valid until the next change.
+    std::string_view View();
+    // Counts every change; equal counts mean equal text.
+    std::uint64_t Version() const noexcept { return version_; }
+
+    // ---- changes (each one step of undo unless typed on) ------------------
+    // Replaces [pos, pos + count) by `text`. `typing` joins the change to
+    // the step before when it continues it (typed characters, Backspace or
+    // Delete held down), as editors group typing.
+    void Replace(std::size_t pos, std::size_t count, std::string_view text, bool typing = false);
+    // The whole text becomes `text`, taken over without a copy; one step of
+    // undo. Nothing happens (undo included) when the text is already that.
+    void SetText(std::string text);
+    // The next change starts a step of its own (the caret moved meanwhile).
+    void EndTyping() noexcept { typing_open_ = false; }
+
+    // ---- undo and redo ----------------------------------------------------
+    bool CanUndo() const noexcept;
+    bool CanRedo() const noexcept;
+    // Undo or redo one step; the range of the text it restored or changed
+    // last, for the caret and the selection. Nothing when there is no step.
+    struct Range {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    Range Undo();
+    Range Redo();
+
+    // ---- lines ------------------------------------------------------------
+    std::size_t LineCount() const noexcept;
+    std::size_t LineStart(std::size_t line) const noexcept;
+    // Where the line's text ends: at its line break, or at the end.
+    std::size_t LineEnd(std::size_t line) const noexcept;
+    std::size_t LineOf(std::size_t pos) const noexcept;
+
+    // ---- characters -------------------------------------------------------
+    // Bytes of the character that starts at pos (0 at the end).
+    std::size_t CharLength(std::size_t pos) const noexcept;
+    std::size_t NextChar(std::size_t pos) const noexcept { return pos + CharLength(pos); }
+    // The start of the character before the one at pos.
+    std::size_t PrevChar(std::size_t pos) const;
+    // The character start at or before pos.
+    std::size_t CharStartAtOrBefore(std::size_t pos) const;
+
+    // Words, for Ctrl+arrows and double-click: runs of ASCII letters, digits
+    // and '_', runs of double-byte characters, runs of other ASCII marks, and
+    // single other characters; blanks separate them.
+    std::size_t WordEndAfter(std::size_t pos) const;     // Ctrl+Right: end of this word, then past blanks
+    std::size_t WordStartBefore(std::size_t pos) const;  // Ctrl+Left: back past blanks to a word's start
+    Range WordAt(std::size_t pos) const;                 // double-click
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::uint64_t version_ = 0;
+    bool typing_open_ = false;
+
+    void Edit(std::size_t pos, std::size_t count, std::string_view text);
+    std::string TakeOut(std::size_t pos, std::size_t length);
+    void PutBack(std::size_t pos, std::string bytes);
+    void RebuildLines();
+};
+
+}  // namespace wexlor

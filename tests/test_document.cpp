@@ -1,0 +1,240 @@
+// The document model: edits in place with their line starts, characters as
+// the caret moves over them, words, and undo and redo of every change.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference.h"
+#include "wexlor/document.h"
+
+using namespace wexlor;
+
+namespace {
+
+std::vector<std::size_t> Lines(const Document& d)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t line = 0; line < d.LineCount(); ++line)
+        starts.push_back(d.LineStart(line));
+    return starts;
+}
+
+// Everything the document says about its text agrees with the references.
+void ExpectConsistent(Document& d, const std::string& text, const std::string& context)
+{
+    ASSERT_EQ(std::string(d.View()), text) << context;
+    ASSERT_EQ(Lines(d), reference::LineStarts(text)) << context;
+    const std::vector<std::size_t> chars = reference::CharStarts(text);
+    for (std::size_t k = 0; k + 1 < chars.size(); ++k) {
+        ASSERT_EQ(d.NextChar(chars[k]), chars[k + 1]) << context << " at " << chars[k];
+        ASSERT_EQ(d.PrevChar(chars[k + 1]), chars[k]) << context << " at " << chars[k + 1];
+    }
+    for (std::size_t line = 0; line < d.LineCount(); ++line) {
+        const std::size_t end = d.LineEnd(line);
+        ASSERT_TRUE(end == text.size() || text[end] == '\r' || text[end] == '\n') << context;
+    }
+}
+
+Document WithText(const std::string& text)
+{
+    Document d;
+    d.SetText(text);
+    return d;
+}
+
+}  // namespace
+
+TEST(Document, EditsKeepLineStarts)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t pos, count;
+        std::string insert;
+        std::string result;
+        std::vector<std::size_t> lines;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"LF after a lone CR joins them",   "\ra",     1, 0, "\n",  "\r\na",    {0, 2}},
+        {"text between CR and LF splits",   "\r\n",    1, 0, "x",   "\rx\n",    {0, 1, 3}},
+        {"removing it joins them again",    "\rx\n",   1, 1, "",    "\r\n",     {0, 2}},
+        {"CR before an LF",                 "a\nb",    1, 0, "\r",  "a\r\nb",   {0, 3}},
+        {"CR LF typed at the end",          "ab",      2, 0, "\r\n", "ab\r\n",  {0, 4}},
+        {"a lone CR at the end",            "ab",      2, 0, "\r",  "ab\r",     {0, 3}},
+        {"lines behind move along",         "a\nb\nc", 0, 0, "xy",  "xya\nb\nc", {0, 4, 6}},
+        {"a break removed with its line",   "a\nb\nc", 1, 2, "",    "a\nc",     {0, 2}},
+        {"everything replaced",             "a\nb",    0, 3, "\r\r", "\r\r",    {0, 1, 2}},
+        {"everything removed",              "a\r\nb",  0, 4, "",    "",         {0}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Document d = WithText(c.text);
+        d.Replace(c.pos, c.count, c.insert);
+        EXPECT_EQ(std::string(d.View()), c.result) << c.name;
+        EXPECT_EQ(Lines(d), c.lines) << c.name;
+        d.Undo();
+        EXPECT_EQ(std::string(d.View()), c.text) << c.name;
+    }
+}
+
+TEST(Document, CharactersAsTheCaretMoves)
+{
+    // 中 is a pair; 81 20 is not, so 0x81 stands alone; FF and a final lead byte are single bytes.
+    const std::string text = "\xD6\xD0" "a\r\n\x81 \xFF\r\n\n\xB0";
+    Document d = WithText(text);
+    const std::vector<std::size_t> expected = {0, 2, 3, 5, 6, 7, 8, 10, 11, 12};
+    std::vector<std::size_t> forward{0};
+    for (std::size_t p = 0; p < d.Length();)
+        forward.push_back(p = d.NextChar(p));
+    EXPECT_EQ(forward, expected);
+    std::vector<std::size_t> backward{d.Length()};
+    for (std::size_t p = d.Length(); p > 0;)
+        backward.insert(backward.begin(), p = d.PrevChar(p));
+    EXPECT_EQ(backward, expected);
+    EXPECT_EQ(d.CharStartAtOrBefore(1), 0u);  // inside 中
+    EXPECT_EQ(d.CharStartAtOrBefore(4), 3u);  // between CR and LF
+}
+
+TEST(Document, LongLinesOfPairsAreWalkedBackRightAfterEdits)
+{
+    // One line of pairs whose bytes are all lead bytes: no nearby byte tells
+    // where a character starts, so known starts are kept along the line.
+    std::string text = "a";
+    for (int i = 0; i < 20000; ++i)
+        text += "\xB0\xA1";
+    Document d = WithText(text);
+    ExpectConsistent(d, text, "long line");
+    // A lone lead byte in front shifts every pair of the line by one byte.
+    d.Replace(0, 1, "\xB0");
+    text.replace(0, 1, "\xB0");
+    ExpectConsistent(d, text, "after the edit in front");
+    d.Replace(text.size() / 2, 0, "x");
+    text.insert(text.size() / 2, "x");
+    ExpectConsistent(d, text, "after the edit in the middle");
+}
+
+TEST(Document, RandomEditsAgreeWithTheReferencesAndUndoAll)
+{
+    std::mt19937 random(8);
+    static const std::string pieces[] = {"a", " ", "\r", "\n", "\r\n", "\xD6\xD0", "\xB0", "\x81", "\xFF", "\xA1"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (auto k = random() % 40; k > 0; --k)
+            text += pieces[random() % std::size(pieces)];
+        const std::string original = text;
+        Document d = WithText(text);
+        std::vector<std::string> states{text};
+        for (int step = 0; step < 12; ++step) {
+            const std::size_t pos = random() % (text.size() + 1);
+            const std::size_t count = random() % (text.size() - pos + 1) % 5;
+            std::string insert;
+            for (auto k = random() % 4; k > 0; --k)
+                insert += pieces[random() % std::size(pieces)];
+            if (count == 0 && insert.empty())
+                continue;
+            d.Replace(pos, count, insert);
+            text.replace(pos, count, insert);
+            ExpectConsistent(d, text, "round " + std::to_string(round) + " step " + std::to_string(step));
+            states.push_back(text);
+        }
+        for (std::size_t k = states.size() - 1; k > 0; --k) {
+            d.Undo();
+            ASSERT_EQ(std::string(d.View()), states[k - 1]) << round;
+        }
+        ExpectConsistent(d, original, "all undone");
+        EXPECT_EQ(d.CanUndo(), !original.empty());  // filling the document is a step too
+        while (d.CanRedo())
+            d.Redo();
+        ExpectConsistent(d, text, "all redone");
+    }
+}
+
+TEST(Document, ManyLinesEditedHereAndThere)
+{
+    // Edits that jump back and forth across thousands of lines move the
+    // pending shift of line starts every way it can go.
+    std::mt19937 random(9);
+    std::string text;
+    for (int line = 0; line < 3000; ++line)
+        text += line % 3 ? "\xD6\xD0 line\r\n" : "x\n";
+    Document d = WithText(text);
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t pos = step % 7 == 0 ? random() % (text.size() + 1) : (step * 977) % (text.size() + 1);
+        const std::size_t count = std::min<std::size_t>(random() % 8, text.size() - pos);
+        const std::string insert = step % 2 ? "\n\r" : "ab";
+        d.Replace(pos, count, insert);
+        text.replace(pos, count, insert);
+        ASSERT_EQ(Lines(d), reference::LineStarts(text)) << step;
+    }
+    ExpectConsistent(d, text, "after all edits");
+}
+
+TEST(Document, TypingIsOneStepAndCommandsAreOneStepEach)
+{
+    Document d;
+    for (const char* typed : {"a", "b", "c"})
+        d.Replace(d.Length(), 0, typed, true);
+    d.Replace(2, 1, "", true);  // Backspace
+    d.Replace(1, 1, "", true);  // Backspace again: the same step
+    EXPECT_EQ(d.View(), "a");
+    d.Undo();
+    EXPECT_EQ(d.View(), "abc");
+    d.Undo();
+    EXPECT_EQ(d.View(), "");
+    EXPECT_FALSE(d.CanUndo());
+    d.Redo();
+    d.Redo();
+    EXPECT_EQ(d.View(), "a");
+
+    // A command's whole new text is one step; undo gives the exact bytes back.
+    const std::string before = "\xD6\xD0\r\n\xFF lone\rCR";
+    d.SetText(before);
+    d.SetText("214 208 13 10 255 ");
+    d.Undo();
+    EXPECT_EQ(d.View(), before);
+    d.Redo();
+    EXPECT_EQ(d.View(), "214 208 13 10 255 ");
+
+    // The caret moving in between ends a step of typing.
+    d.SetText("");
+    d.Replace(0, 0, "x", true);
+    d.EndTyping();
+    d.Replace(1, 0, "y", true);
+    d.Undo();
+    EXPECT_EQ(d.View(), "x");
+}
+
+TEST(Document, WritingTheSameTextChangesNothing)
+{
+    Document d = WithText("same");
+    const std::uint64_t version = d.Version();
+    d.Replace(4, 0, "!", true);
+    d.Undo();
+    const bool could_redo = d.CanRedo();
+    const std::uint64_t before = d.Version();
+    d.SetText("same");
+    EXPECT_EQ(d.Version(), before);
+    EXPECT_EQ(d.CanRedo(), could_redo);  // the history stays as it was
+    EXPECT_NE(version, before);
+}
+
+TEST(Document, Words)
+{
+    Document d = WithText("hello  world_1, \xD6\xD0\xCE\xC4x\r\nend");
+    //                     0     6 7            15 16   20 21  23
+    EXPECT_EQ(d.WordEndAfter(0), 7u);    // over "hello" and the blanks
+    EXPECT_EQ(d.WordEndAfter(7), 14u);   // "world_1"
+    EXPECT_EQ(d.WordEndAfter(14), 16u);  // "," and the blank
+    EXPECT_EQ(d.WordEndAfter(16), 20u);  // 中文 as one run
+    EXPECT_EQ(d.WordEndAfter(21), 23u);  // the line break
+    EXPECT_EQ(d.WordStartBefore(14), 7u);
+    EXPECT_EQ(d.WordStartBefore(16), 14u);
+    EXPECT_EQ(d.WordStartBefore(20), 16u);
+    EXPECT_EQ(d.WordStartBefore(7), 0u);
+    const Document::Range word = d.WordAt(17);
+    EXPECT_EQ(word.begin, 16u);
+    EXPECT_EQ(word.end, 20u);
+}
