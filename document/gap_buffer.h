@@ -106,7 +106,7 @@ private:
 
     Container body_;
     std::size_t part1_ = 0;  // elements before the gap
-    std::size_t gap_ = 0;    // length of the gap
+    std::size_t gap_ = 0;  // length of the gap
 };
 
 }  // namespace wexlor::detail

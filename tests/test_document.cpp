@@ -83,7 +83,8 @@ TEST(Document, EditsKeepLineStarts)
 TEST(Document, CharactersAsTheCaretMoves)
 {
     // 中 is a pair; 81 20 is not, so 0x81 stands alone; FF and a final lead byte are single bytes.
-    const std::string text = "\xD6\xD0" "a\r\n\x81 \xFF\r\n\n\xB0";
+    const std::string text = "\xD6\xD0"
+                             "a\r\n\x81 \xFF\r\n\n\xB0";
     Document d = WithText(text);
     const std::vector<std::size_t> expected = {0, 2, 3, 5, 6, 7, 8, 10, 11, 12};
     std::vector<std::size_t> forward{0};
@@ -225,8 +226,8 @@ TEST(Document, Words)
 {
     Document d = WithText("hello  world_1, \xD6\xD0\xCE\xC4x\r\nend");
     //                     0     6 7            15 16   20 21  23
-    EXPECT_EQ(d.WordEndAfter(0), 7u);    // over "hello" and the blanks
-    EXPECT_EQ(d.WordEndAfter(7), 14u);   // "world_1"
+    EXPECT_EQ(d.WordEndAfter(0), 7u);  // over "hello" and the blanks
+    EXPECT_EQ(d.WordEndAfter(7), 14u);  // "world_1"
     EXPECT_EQ(d.WordEndAfter(14), 16u);  // "," and the blank
     EXPECT_EQ(d.WordEndAfter(16), 20u);  // 中文 as one run
     EXPECT_EQ(d.WordEndAfter(21), 23u);  // the line break

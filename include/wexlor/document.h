@@ -83,9 +83,9 @@ public:
     // Words, for Ctrl+arrows and double-click: runs of ASCII letters, digits
     // and '_', runs of double-byte characters, runs of other ASCII marks, and
     // single other characters; blanks separate them.
-    std::size_t WordEndAfter(std::size_t pos) const;     // Ctrl+Right: end of this word, then past blanks
+    std::size_t WordEndAfter(std::size_t pos) const;  // Ctrl+Right: end of this word, then past blanks
     std::size_t WordStartBefore(std::size_t pos) const;  // Ctrl+Left: back past blanks to a word's start
-    Range WordAt(std::size_t pos) const;                 // double-click
+    Range WordAt(std::size_t pos) const;  // double-click
 
 private:
     struct Impl;
