@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "document_editor.h"
 #include "qt_text.h"
 #include "wexlor/codepage936.h"
 
@@ -38,6 +39,19 @@ bool EditorHolds(const QPlainTextEdit* editor, std::string_view narrow)
 }
 
 }  // namespace
+
+std::string_view ReadEditor(DocumentEditor* editor) { return editor->Text(); }
+
+void WriteEditor(DocumentEditor* editor, NarrowText text)
+{
+    std::string bytes = std::move(text).TakeBytes();
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos)
+        bytes.resize(zero);
+    editor->SetText(std::move(bytes));
+}
+
+bool EditorIsEmpty(const DocumentEditor* editor) { return editor->IsEmpty(); }
 
 NarrowText ReadEditor(const QPlainTextEdit* editor)
 {

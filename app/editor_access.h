@@ -5,12 +5,25 @@
 // position and undo stay) and keeps only the bytes before the first zero
 // byte. Every narrow text without zero bytes reads back byte for byte.
 
+#include <string_view>
+
 #include "wexlor/narrow_text.h"
 
 class QPlainTextEdit;
 
 namespace wexlor {
 
+class DocumentEditor;
+
+// The document: its bytes as they are (a view, valid until the next change;
+// no conversion, no copy), a new text taken over without a copy (only the
+// bytes before a first zero byte; nothing happens when it is the text
+// already), and emptiness in constant time.
+std::string_view ReadEditor(DocumentEditor* editor);
+void WriteEditor(DocumentEditor* editor, NarrowText text);
+bool EditorIsEmpty(const DocumentEditor* editor);
+
+// The small editors.
 NarrowText ReadEditor(const QPlainTextEdit* editor);
 void WriteEditor(QPlainTextEdit* editor, const NarrowText& text);
 

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "dialogs.h"
+#include "document_editor.h"
 #include "editor.h"
 #include "editor_access.h"
 #include "qt_text.h"
@@ -75,7 +76,9 @@ void TForm1::CreateControls()
                    Qt::WindowCloseButtonHint);
     setFixedSize(703, 372);
 
-    RichEdit1 = MakeEditor(this, "RichEdit1", {97, 16, 481, 345});
+    RichEdit1 = new DocumentEditor(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setGeometry(97, 16, 481, 345);
     Button1 = MakeButton(this, "Button1", QStringLiteral("导入文件"), {8, 16, 81, 57});
     Button2 = MakeButton(this, "Button2", QStringLiteral("转成大写"), {8, 160, 81, 57});
     Button3 = MakeButton(this, "Button3", QStringLiteral("保存"), {8, 304, 81, 57});
@@ -135,10 +138,19 @@ void TForm1::Run(void (TForm1::*handler)())
     RunGuarded(this, windowTitle(), [this, handler] { (this->*handler)(); });
 }
 
+// The wait cursor while a command works on the document.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // Replace and count share their preconditions: an empty document does
 // nothing at all; then an empty source string is warned about. Returns
 // false when the command is to stop.
-static bool SourceStringGiven(QWidget* form, const NarrowText& document, const NarrowText& source)
+static bool SourceStringGiven(QWidget* form, std::string_view document, const NarrowText& source)
 {
     if (document.empty())
         return false;
@@ -159,31 +171,38 @@ void TForm1::Button1Click()
 {
     if (!OpenDialog1->Execute())
         return;
+    BusyCursor busy;
     WriteEditor(RichEdit1, LoadTextFile(OpenDialog1->FileName()));
 }
 
 // 转成大写: letters a..z of the document become A..Z.
 void TForm1::Button2Click()
 {
-    const NarrowText document = ReadEditor(RichEdit1);
-    if (!document.empty())
-        WriteEditor(RichEdit1, ToUpperCase(document.view()));
+    const std::string_view document = ReadEditor(RichEdit1);
+    if (document.empty())
+        return;
+    BusyCursor busy;
+    WriteEditor(RichEdit1, ToUpperCase(document));
 }
 
 // 转成小写: letters A..Z of the document become a..z.
 void TForm1::Button6Click()
 {
-    const NarrowText document = ReadEditor(RichEdit1);
-    if (!document.empty())
-        WriteEditor(RichEdit1, ToLowerCase(document.view()));
+    const std::string_view document = ReadEditor(RichEdit1);
+    if (document.empty())
+        return;
+    BusyCursor busy;
+    WriteEditor(RichEdit1, ToLowerCase(document));
 }
 
 // 转成ASCII: the document becomes the decimal list of its bytes.
 void TForm1::Button4Click()
 {
-    const NarrowText document = ReadEditor(RichEdit1);
-    if (!document.empty())
-        WriteEditor(RichEdit1, CodeListing(document.view()));
+    const std::string_view document = ReadEditor(RichEdit1);
+    if (document.empty())
+        return;
+    BusyCursor busy;
+    WriteEditor(RichEdit1, CodeListing(document));
 }
 
 // 保存: the document is written to a file chosen in the save dialog.
@@ -193,7 +212,8 @@ void TForm1::Button3Click()
         return;
     if (!SaveDialog1->Execute())
         return;
-    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1).view());
+    BusyCursor busy;
+    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1));
 }
 
 // The creation handler: centres the window on the primary screen, 10
@@ -209,22 +229,29 @@ void TForm1::FormCreate()
 // 替换: every occurrence of the source string becomes the new string.
 void TForm1::Button5Click()
 {
-    const NarrowText document = ReadEditor(RichEdit1);
+    const std::string_view document = ReadEditor(RichEdit1);
     const NarrowText source = document.empty() ? NarrowText() : ReadEditor(RichEdit2);
     if (!SourceStringGiven(this, document, source))
         return;
-    WriteEditor(RichEdit1, Replace(document.view(), source.view(), ReadEditor(RichEdit3).view()));
+    BusyCursor busy;
+    if (Count(document, source.view()) == 0)
+        return;  // nothing to replace: no new text is made, the document and its undo stay
+    WriteEditor(RichEdit1, Replace(document, source.view(), ReadEditor(RichEdit3).view()));
 }
 
 // 统计: the number of occurrences of the source string, in a box.
 void TForm1::Button7Click()
 {
-    const NarrowText document = ReadEditor(RichEdit1);
+    const std::string_view document = ReadEditor(RichEdit1);
     const NarrowText source = document.empty() ? NarrowText() : ReadEditor(RichEdit2);
     if (!SourceStringGiven(this, document, source))
         return;
-    ShowMessage(this, NarrowFromQString(QStringLiteral("字符统计")),
-                CountMessage(Count(document.view(), source.view()), source.view()));
+    std::size_t count = 0;
+    {
+        BusyCursor busy;
+        count = Count(document, source.view());
+    }
+    ShowMessage(this, NarrowFromQString(QStringLiteral("字符统计")), CountMessage(count, source.view()));
 }
 
 // The availability rule: the six document commands follow the document.

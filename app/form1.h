@@ -20,6 +20,7 @@ class QTimer;
 
 namespace wexlor {
 
+class DocumentEditor;
 class FileDialog;
 class TextEditor;
 
@@ -55,7 +56,7 @@ private:
     void BindHandlers();
     void Run(void (TForm1::*handler)());
 
-    TextEditor* RichEdit1;
+    DocumentEditor* RichEdit1;
     QPushButton* Button1;
     QPushButton* Button2;
     QPushButton* Button3;

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "dialogs.h"
+#include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
 #include "skin.h"
@@ -107,6 +108,14 @@ void AnswerFileDialog(const std::function<void()>& action, const QString& file,
     action();
 }
 
+// Text as an input method commits it.
+void Commit(QWidget* editor, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(editor, &commit);
+}
+
 NarrowText N(std::string_view bytes) { return NarrowText(bytes); }
 QByteArray Bytes(const NarrowText& t) { return QByteArray(t.data(), static_cast<qsizetype>(t.size())); }
 
@@ -134,12 +143,18 @@ private:
     QList<QUrl> openedUrls;
 
     QPlainTextEdit* Editor(const char* name) const { return form->findChild<QPlainTextEdit*>(QLatin1String(name)); }
+    DocumentEditor* Doc() const { return form->findChild<DocumentEditor*>(QStringLiteral("RichEdit1")); }
+    QByteArray DocumentBytes() const
+    {
+        const std::string_view bytes = Doc()->Text();
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
     QPushButton* Button(const char* name) const { return form->findChild<QPushButton*>(QLatin1String(name)); }
     void Invoke(const char* slot) { QVERIFY(QMetaObject::invokeMethod(form.get(), slot)); }
 
     void TypeDocument(const QByteArray& narrow)
     {
-        WriteEditor(Editor("RichEdit1"), N(narrow.toStdString()));
+        WriteEditor(Doc(), N(narrow.toStdString()));
         Invoke("Timer1Timer");
     }
 
@@ -207,6 +222,12 @@ private slots:
             QCOMPARE(button->text(), caption);
         if (auto* box = qobject_cast<QGroupBox*>(widget))
             QCOMPARE(box->title(), caption);
+        if (auto* document = qobject_cast<DocumentEditor*>(widget)) {
+            QCOMPARE(document->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(document->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+            QCOMPARE(document->frameShadow(), QFrame::Sunken);
+            QVERIFY(document->IsEmpty());
+        }
         if (auto* editor = qobject_cast<QPlainTextEdit*>(widget)) {
             QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
             QCOMPARE(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -260,10 +281,18 @@ private slots:
     {
         TypeDocument("x");  // enables every button
         QApplication::setActiveWindow(form.get());
-        Editor("RichEdit1")->setFocus();
-        const QList<QWidget*> cycle = {Button("Button1"),   Button("Button2"), Button("Button3"),  Editor("RichEdit2"),
-                                       Editor("RichEdit3"), Button("Button4"), Button("Button5"),  Button("Button6"),
-                                       Button("Button7"),   Button("Button8"), Editor("RichEdit1")};
+        Doc()->setFocus();
+        const QList<QWidget*> cycle = {Button("Button1"),
+                                       Button("Button2"),
+                                       Button("Button3"),
+                                       Editor("RichEdit2"),
+                                       Editor("RichEdit3"),
+                                       Button("Button4"),
+                                       Button("Button5"),
+                                       Button("Button6"),
+                                       Button("Button7"),
+                                       Button("Button8"),
+                                       Doc()};
         for (QWidget* expected : cycle) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
@@ -281,15 +310,15 @@ private slots:
             QVERIFY(Button("Button8")->isEnabled());
         };
         expectAvailable(false);
-        QTest::keyClicks(Editor("RichEdit1"), QStringLiteral("a"));
+        QTest::keyClicks(Doc(), QStringLiteral("a"));
         expectAvailable(true);
-        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Backspace);
+        QTest::keyClick(Doc(), Qt::Key_Backspace);
         expectAvailable(false);
-        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Return);
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\r\n"));
+        QTest::keyClick(Doc(), Qt::Key_Return);
+        QCOMPARE(DocumentBytes(), QByteArray("\r\n"));
         expectAvailable(true);
-        Editor("RichEdit1")->selectAll();
-        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Delete);
+        Doc()->SelectAll();
+        QTest::keyClick(Doc(), Qt::Key_Delete);
         QTest::keyClicks(Editor("RichEdit2"), QStringLiteral("source only"));
         QTest::keyClicks(Editor("RichEdit3"), QStringLiteral("new only"));
         expectAvailable(false);
@@ -298,11 +327,11 @@ private slots:
     void typedTextReadsAsNarrow()
     {
         // Text outside ASCII arrives as the input method or a paste gives it.
-        Editor("RichEdit1")->insertPlainText(QStringLiteral("中a"));
-        QTest::keyClick(Editor("RichEdit1"), Qt::Key_Return);
-        Editor("RichEdit1")->insertPlainText(QStringLiteral("€한"));
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\xD6\xD0"
-                                                                    "a\r\n\x80?"));
+        Commit(Doc(), QStringLiteral("中a"));
+        QTest::keyClick(Doc(), Qt::Key_Return);
+        Commit(Doc(), QStringLiteral("€한"));
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0"
+                                             "a\r\n\x80?"));
         QTest::keyClick(Editor("RichEdit2"), Qt::Key_Return);  // Enter breaks the line in the small editors too
         QCOMPARE(Bytes(ReadEditor(Editor("RichEdit2"))), QByteArray("\r\n"));
     }
@@ -327,38 +356,35 @@ private slots:
     void editorRoundTrip()
     {
         QFETCH(QByteArray, text);
-        WriteEditor(Editor("RichEdit1"), N(text.toStdString()));
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), text);
+        WriteEditor(Doc(), N(text.toStdString()));
+        QCOMPARE(DocumentBytes(), text);
         // Written again, the same text is recognised and nothing is sent.
         int changes = 0;
-        connect(Editor("RichEdit1"), &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
-        WriteEditor(Editor("RichEdit1"), N(text.toStdString()));
+        connect(Doc(), &DocumentEditor::textChanged, this, [&changes] { ++changes; });
+        WriteEditor(Doc(), N(text.toStdString()));
         QCOMPARE(changes, 0);
-        WriteEditor(Editor("RichEdit1"), N(text.toStdString() + "x"));
+        WriteEditor(Doc(), N(text.toStdString() + "x"));
         QCOMPARE(changes, 1);
     }
 
     void writingTheSameTextSendsNothing()
     {
-        WriteEditor(Editor("RichEdit1"), N("hello world"));
-        QTextCursor cursor = Editor("RichEdit1")->textCursor();
-        cursor.setPosition(2);
-        cursor.setPosition(7, QTextCursor::KeepAnchor);
-        Editor("RichEdit1")->setTextCursor(cursor);
+        WriteEditor(Doc(), N("hello world"));
+        Doc()->SetSelection(2, 7);
         int changes = 0;
-        connect(Editor("RichEdit1"), &QPlainTextEdit::textChanged, this, [&changes] { ++changes; });
-        WriteEditor(Editor("RichEdit1"), N("hello world"));
+        connect(Doc(), &DocumentEditor::textChanged, this, [&changes] { ++changes; });
+        WriteEditor(Doc(), N("hello world"));
         QCOMPARE(changes, 0);
-        QCOMPARE(Editor("RichEdit1")->textCursor().anchor(), 2);
-        QCOMPARE(Editor("RichEdit1")->textCursor().position(), 7);
-        WriteEditor(Editor("RichEdit1"), N("other"));
+        QCOMPARE(Doc()->Anchor(), 2u);
+        QCOMPARE(Doc()->Caret(), 7u);
+        WriteEditor(Doc(), N("other"));
         QCOMPARE(changes, 1);
     }
 
     void zeroByteTruncates()
     {
-        WriteEditor(Editor("RichEdit1"), N(std::string_view("ab\0cd", 5)));
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("ab"));
+        WriteEditor(Doc(), N(std::string_view("ab\0cd", 5)));
+        QCOMPARE(DocumentBytes(), QByteArray("ab"));
     }
 
     void failureText_data()
@@ -387,7 +413,7 @@ private slots:
 
     void failureDisplay()
     {
-        WriteEditor(Editor("RichEdit1"), N("keep"));
+        WriteEditor(Doc(), N("keep"));
         const SeenBox seen = RecordBox(
             [&] { RunGuarded(form.get(), form->windowTitle(), [] { throw FileError("Stream read error"); }); });
         QVERIFY(seen.shown);
@@ -395,7 +421,7 @@ private slots:
         QCOMPARE(seen.caption, QStringLiteral("Wexlor"));
         QCOMPARE(seen.text, QStringLiteral("Stream read error."));
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("keep"));
+        QCOMPARE(DocumentBytes(), QByteArray("keep"));
         const SeenBox memory =
             RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw std::bad_alloc(); }); });
         QCOMPARE(memory.text, QStringLiteral("Out of memory."));
@@ -430,7 +456,7 @@ private slots:
         QFETCH(QByteArray, result);
         TypeDocument(document);
         QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), result);
+        QCOMPARE(DocumentBytes(), result);
     }
 
     void commandsOnAnEmptyDocumentDoNothing()
@@ -440,7 +466,7 @@ private slots:
              {"Button2Click", "Button3Click", "Button4Click", "Button5Click", "Button6Click", "Button7Click"}) {
             const SeenBox seen = RecordBox([&] { Invoke(handler); });
             QVERIFY(!seen.shown);
-            QVERIFY(ReadEditor(Editor("RichEdit1")).empty());
+            QVERIFY(Doc()->IsEmpty());
         }
     }
 
@@ -455,7 +481,7 @@ private slots:
             QCOMPARE(seen.text, QStringLiteral("请输入源字符串！！！"));
             QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
             QCOMPARE(seen.parent, form.get());
-            QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("abc"));
+            QCOMPARE(DocumentBytes(), QByteArray("abc"));
         }
     }
 
@@ -470,8 +496,8 @@ private slots:
         QCOMPARE(count.icon, QMessageBox::Warning);
         const SeenBox replace = RecordBox([&] { Button("Button5")->click(); });
         QVERIFY(!replace.shown);
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("\x81\x41"
-                                                                    "B %d"));
+        QCOMPARE(DocumentBytes(), QByteArray("\x81\x41"
+                                             "B %d"));
 
         WriteEditor(Editor("RichEdit2"), N("%d\r\n\"%s"));
         TypeDocument("x%d\r\n\"%sy");
@@ -499,7 +525,7 @@ private slots:
                                                            "HTML (*.html;*.htm;*.shtml;*.xml;)", "All Files(*.*)"}));
                              dialog->selectNameFilter(dialog->nameFilters().value(3));
                          });
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), original);
+        QCOMPARE(DocumentBytes(), original);
 
         const QString out = dir.filePath(QStringLiteral("saved"));
         AnswerFileDialog([&] { Button("Button3")->click(); }, out,
@@ -556,7 +582,7 @@ private slots:
         QVERIFY(seen.shown);
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("keep me"));
+        QCOMPARE(DocumentBytes(), QByteArray("keep me"));
     }
 
     void zeroCharacterNeverEntersAnEditor_data()
@@ -574,10 +600,17 @@ private slots:
     {
         QFETCH(QString, editor);
         QFETCH(QString, way);
-        auto* target = form->findChild<QPlainTextEdit*>(editor);
+        auto* target = form->findChild<QAbstractScrollArea*>(editor);
         QVERIFY(target);
-        WriteEditor(target, N("ab"));
-        target->moveCursor(QTextCursor::End);
+        auto* plain = qobject_cast<QPlainTextEdit*>(target);
+        auto read = [&] { return plain ? Bytes(ReadEditor(plain)) : DocumentBytes(); };
+        if (plain) {
+            WriteEditor(plain, N("ab"));
+            plain->moveCursor(QTextCursor::End);
+        } else {
+            WriteEditor(Doc(), N("ab"));
+            Doc()->SetSelection(2, 2);
+        }
         target->setFocus();
         const QString text = QStringLiteral("xy") + QChar(u'\0') + QStringLiteral("z");
         if (way == "paste") {
@@ -586,7 +619,7 @@ private slots:
         } else if (way == "drop") {
             auto* mime = new QMimeData;
             mime->setText(text);
-            const QPoint end = target->cursorRect().center();
+            const QPoint end = plain ? plain->cursorRect().center() : QPoint(target->viewport()->width() - 4, 4);
             QDragEnterEvent enter(end, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target->viewport(), &enter);  // the drop goes where the drag entered
             QDropEvent drop(end, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -597,20 +630,21 @@ private slots:
             commit.setCommitString(text);
             QApplication::sendEvent(target, &commit);
         }
-        QCOMPARE(Bytes(ReadEditor(target)), QByteArray("abxy"));
-        QVERIFY(!target->toPlainText().contains(QChar(u'\0')));
+        QCOMPARE(read(), QByteArray("abxy"));
+        if (plain)
+            QVERIFY(!plain->toPlainText().contains(QChar(u'\0')));
     }
 
     void zeroCharacterPasteThenCommandKeepsTheDocument()
     {
         // The fault this guards against: a pasted zero silently cut the next command's result.
-        WriteEditor(Editor("RichEdit1"), N("ab"));
-        Editor("RichEdit1")->moveCursor(QTextCursor::End);
+        WriteEditor(Doc(), N("ab"));
+        Doc()->SetSelection(2, 2);
         QGuiApplication::clipboard()->setText(QStringLiteral("cd") + QChar(u'\0') + QStringLiteral("ef"));
-        QTest::keyClick(Editor("RichEdit1"), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(Doc(), Qt::Key_V, Qt::ControlModifier);
         Invoke("Timer1Timer");
         Button("Button2")->click();
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("ABCD"));
+        QCOMPARE(DocumentBytes(), QByteArray("ABCD"));
     }
 
     void keysOnAFocusedButton_data()
@@ -666,12 +700,12 @@ private slots:
                 QTest::keyClick(name, Qt::Key_Return);
         });
         Button("Button1")->click();
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("abc"));
+        QCOMPARE(DocumentBytes(), QByteArray("abc"));
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
         Invoke("Timer1Timer");
         QTest::mouseClick(Button("Button2"), Qt::LeftButton);
-        QCOMPARE(Bytes(ReadEditor(Editor("RichEdit1"))), QByteArray("ABC"));
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
     }
 
     void startupWarningsArePrintedOnceTheWindowRuns()

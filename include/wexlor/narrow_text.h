@@ -25,6 +25,8 @@ public:
     bool empty() const noexcept { return bytes_.empty(); }
 
     const std::string& bytes() const& noexcept { return bytes_; }
+    // The bytes handed over without a copy (the document takes a command's result so).
+    std::string TakeBytes() && noexcept { return std::move(bytes_); }
 
     friend bool operator==(const NarrowText&, const NarrowText&) = default;
 

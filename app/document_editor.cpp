@@ -1,0 +1,929 @@
+#include "document_editor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextLayout>
+#include <algorithm>
+#include <climits>
+
+#include "qt_text.h"
+#include "wexlor/codepage936.h"
+
+namespace wexlor {
+namespace {
+
+// Bytes of a line laid out together at the most.
+constexpr std::size_t kPieceBytes = 4096;
+// Laid-out pieces kept between paints.
+constexpr std::size_t kCacheSize = 64;
+
+std::size_t PiecesOfLength(std::size_t length) { return length == 0 ? 1 : (length + kPieceBytes - 1) / kPieceBytes; }
+
+bool IsEscape(char16_t unit) { return unit >= kEditorByteEscape && unit <= kEditorByteEscape + 0xFF; }
+
+// Characters shown as a hex mark: bytes that are no character, and control
+// bytes (which would show as nothing); TAB is a character.
+bool ShownAsMark(char16_t unit) { return IsEscape(unit) || (unit < 0x20 && unit != u'\t') || unit == 0x7F; }
+
+}  // namespace
+
+DocumentEditor::DocumentEditor(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
+    setAcceptDrops(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    UpdateScrollBar();
+}
+
+DocumentEditor::~DocumentEditor() = default;
+
+// ---- pieces -----------------------------------------------------------------------
+
+void DocumentEditor::CountPieces()
+{
+    if (counted_version_ == document_.Version())
+        return;
+    counted_version_ = document_.Version();
+    long_lines_.clear();
+    extra_before_.clear();
+    const std::size_t lines = document_.LineCount();
+    std::size_t extra = 0;
+    std::size_t next_start = document_.LineStart(0);
+    for (std::size_t line = 0; line < lines; ++line) {
+        const std::size_t start = next_start;
+        next_start = line + 1 < lines ? document_.LineStart(line + 1) : document_.Length();
+        if (next_start - start <= kPieceBytes)
+            continue;  // line break included: certainly one piece
+        const std::size_t pieces = PiecesOfLength(document_.LineEnd(line) - start);
+        if (pieces > 1) {
+            long_lines_.push_back(line);
+            extra_before_.push_back(extra);
+            extra += pieces - 1;
+        }
+    }
+    extra_before_.push_back(extra);
+    piece_count_ = lines + extra;
+    const long long steps = std::max<long long>(1, INT_MAX / 2 / static_cast<long long>(piece_count_ + 1));
+    steps_per_piece_ = static_cast<int>(std::min<long long>(64, steps));
+}
+
+DocumentEditor::Place DocumentEditor::PieceAt(std::size_t index) const
+{
+    // The last long line whose first piece is at or before index.
+    std::size_t low = 0;
+    std::size_t high = long_lines_.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (long_lines_[middle] + extra_before_[middle] <= index)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    std::size_t line = index;
+    std::size_t k = 0;
+    if (low > 0) {
+        const std::size_t j = low - 1;
+        const std::size_t first = long_lines_[j] + extra_before_[j];
+        const std::size_t pieces = extra_before_[j + 1] - extra_before_[j] + 1;
+        if (index < first + pieces) {
+            line = long_lines_[j];
+            k = index - first;
+        } else {
+            line = index - extra_before_[j + 1];
+        }
+    }
+    Place place;
+    place.index = index;
+    place.line = line;
+    const std::size_t start = document_.LineStart(line);
+    const std::size_t end = document_.LineEnd(line);
+    const std::size_t count = PiecesOfLength(end - start);
+    place.begin = k == 0 ? start : document_.CharStartAtOrBefore(start + k * kPieceBytes);
+    place.end = k + 1 >= count ? end : document_.CharStartAtOrBefore(start + (k + 1) * kPieceBytes);
+    return place;
+}
+
+DocumentEditor::Place DocumentEditor::PieceOf(std::size_t pos) const
+{
+    const std::size_t line = document_.LineOf(pos);
+    const std::size_t start = document_.LineStart(line);
+    const std::size_t end = document_.LineEnd(line);
+    const std::size_t count = PiecesOfLength(end - start);
+    std::size_t k = std::min((pos - start) / kPieceBytes, count - 1);
+    auto boundary = [&](std::size_t i) {
+        return i == 0 ? start : i >= count ? end : document_.CharStartAtOrBefore(start + i * kPieceBytes);
+    };
+    if (k > 0 && pos < boundary(k))
+        --k;
+    else if (k + 1 < count && pos >= boundary(k + 1))
+        ++k;
+    const auto j =
+        static_cast<std::size_t>(std::lower_bound(long_lines_.begin(), long_lines_.end(), line) - long_lines_.begin());
+    Place place;
+    place.index = line + extra_before_[j] + k;
+    place.line = line;
+    place.begin = boundary(k);
+    place.end = boundary(k + 1);
+    return place;
+}
+
+int DocumentEditor::RowHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+
+int DocumentEditor::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+DocumentEditor::Piece& DocumentEditor::LaidOut(const Place& place)
+{
+    const int width = std::max(8, viewport()->width() - 4);
+    if (cache_version_ != document_.Version() || cache_width_ != width) {
+        cache_.clear();
+        cache_version_ = document_.Version();
+        cache_width_ = width;
+    }
+    for (Piece& piece : cache_) {
+        if (piece.begin == place.begin && piece.end == place.end)
+            return piece;
+    }
+    if (cache_.size() >= kCacheSize)
+        cache_.erase(cache_.begin());
+    Piece& piece = cache_.emplace_back();
+    piece.begin = place.begin;
+    piece.end = place.end;
+
+    // The bytes as the editors' text form, then hex marks for what is no
+    // character; the maps between bytes and shown units go along.
+    const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
+    const std::u16string units = NarrowToEditor(bytes);
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(units.size()));
+    piece.unit_of_byte.assign(bytes.size() + 1, -1);
+    std::size_t at = 0;
+    for (const char16_t unit : units) {
+        const auto b = static_cast<unsigned char>(bytes[at]);
+        const std::size_t length = (b >= 0x81 && b <= 0xFE && !IsEscape(unit)) ? 2 : 1;
+        piece.unit_of_byte[at] = static_cast<int>(shown.size());
+        if (ShownAsMark(unit)) {
+            static const char digits[] = "0123456789ABCDEF";
+            piece.marks.emplace_back(static_cast<int>(shown.size()), 2);
+            shown += QLatin1Char(digits[b >> 4]);
+            shown += QLatin1Char(digits[b & 15]);
+            piece.byte_of_unit.push_back(static_cast<std::uint32_t>(at));
+        } else {
+            shown += QChar(unit);
+        }
+        piece.byte_of_unit.push_back(static_cast<std::uint32_t>(at));
+        at += length;
+    }
+    piece.unit_of_byte[bytes.size()] = static_cast<int>(shown.size());
+    piece.byte_of_unit.push_back(static_cast<std::uint32_t>(bytes.size()));
+
+    piece.layout = std::make_unique<QTextLayout>(shown, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8);
+    piece.layout->setTextOption(option);
+    piece.layout->setCacheEnabled(true);
+    if (!preedit_.isEmpty() && caret_ >= place.begin && caret_ <= place.end)
+        piece.layout->setPreeditArea(piece.unit_of_byte[caret_ - place.begin], preedit_);
+    QList<QTextLayout::FormatRange> formats;
+    QFont small = font();
+    small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.8));
+    for (const auto& [first, count] : piece.marks) {
+        QTextLayout::FormatRange range;
+        range.start = first;
+        range.length = count;
+        range.format.setFont(small);
+        range.format.setForeground(palette().color(QPalette::Text));
+        range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        range.format.setFontLetterSpacing(1);  // room for the box around the digits
+        formats.append(range);
+    }
+    piece.layout->setFormats(formats);
+
+    const int row_height = RowHeight();
+    piece.layout->beginLayout();
+    int rows = 0;
+    for (QTextLine line = piece.layout->createLine(); line.isValid(); line = piece.layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(2, rows * row_height));
+        ++rows;
+    }
+    piece.layout->endLayout();
+    piece.rows = std::max(1, rows);
+    return piece;
+}
+
+// ---- scrolling --------------------------------------------------------------------
+
+DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
+{
+    CountPieces();
+    while (rows > 0) {
+        const int in_piece = LaidOut(PieceAt(at.piece)).rows;
+        const long left = in_piece - 1 - at.row;
+        if (rows <= left) {
+            at.row += static_cast<int>(rows);
+            return at;
+        }
+        if (at.piece + 1 >= PieceCount()) {
+            at.row = in_piece - 1;
+            return at;
+        }
+        rows -= left + 1;
+        ++at.piece;
+        at.row = 0;
+    }
+    while (rows < 0) {
+        if (-rows <= at.row) {
+            at.row += static_cast<int>(rows);
+            return at;
+        }
+        if (at.piece == 0) {
+            at.row = 0;
+            return at;
+        }
+        rows += at.row + 1;
+        --at.piece;
+        at.row = LaidOut(PieceAt(at.piece)).rows - 1;
+    }
+    return at;
+}
+
+DocumentEditor::RowRef DocumentEditor::LastTop()
+{
+    CountPieces();
+    const std::size_t last = PieceCount() - 1;
+    return Advance({last, LaidOut(PieceAt(last)).rows - 1}, -(VisibleRows() - 1));
+}
+
+void DocumentEditor::SetTop(RowRef top)
+{
+    const RowRef last = LastTop();
+    if (Before(last, top))
+        top = last;
+    if (top.piece == top_piece_ && top.row == top_row_)
+        return;
+    top_piece_ = top.piece;
+    top_row_ = top.row;
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void DocumentEditor::UpdateScrollBar()
+{
+    CountPieces();
+    const RowRef last = LastTop();
+    const int steps = steps_per_piece_;
+    auto value_of = [&](RowRef at) {
+        const int rows = LaidOut(PieceAt(at.piece)).rows;
+        return static_cast<int>(at.piece) * steps + at.row * steps / rows;
+    };
+    setting_bar_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, value_of(last));
+    bar->setSingleStep(steps);
+    bar->setPageStep(steps * VisibleRows());
+    bar->setValue(value_of({top_piece_, top_row_}));
+    setting_bar_ = false;
+}
+
+void DocumentEditor::scrollContentsBy(int, int)
+{
+    if (setting_bar_)
+        return;
+    // The scroll bar was moved: its value names a piece and a share of its rows.
+    CountPieces();
+    const int value = verticalScrollBar()->value();
+    const int steps = steps_per_piece_;
+    RowRef top{static_cast<std::size_t>(value / steps), 0};
+    top.piece = std::min(top.piece, PieceCount() - 1);
+    const int rows = LaidOut(PieceAt(top.piece)).rows;
+    top.row = std::min(rows - 1, ((value % steps) * rows + steps - 1) / steps);
+    if (value >= verticalScrollBar()->maximum())
+        top = LastTop();
+    top_piece_ = top.piece;
+    top_row_ = top.row;
+    viewport()->update();
+}
+
+void DocumentEditor::wheelEvent(QWheelEvent* event)
+{
+    const int notches = event->angleDelta().y() / 40;  // three rows a notch of 120
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    SetTop(Advance({top_piece_, top_row_}, -notches));
+    event->accept();
+}
+
+void DocumentEditor::EnsureCaretVisible()
+{
+    CountPieces();
+    const Place place = PieceOf(caret_);
+    Piece& piece = LaidOut(place);
+    const int unit = piece.unit_of_byte[caret_ - place.begin];
+    const int row = std::max(0, piece.layout->lineForTextPosition(unit).lineNumber());
+    const RowRef caret{place.index, row};
+    const RowRef top{top_piece_, top_row_};
+    if (Before(caret, top)) {
+        SetTop(caret);
+        return;
+    }
+    const RowRef lowest_top = Advance(caret, -(VisibleRows() - 1));
+    if (Before(top, lowest_top))
+        SetTop(lowest_top);
+}
+
+void DocumentEditor::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBar();
+}
+
+// ---- painting ---------------------------------------------------------------------
+
+void DocumentEditor::paintEvent(QPaintEvent*)
+{
+    CountPieces();
+    QPainter painter(viewport());
+    const int row_height = RowHeight();
+    const bool show_selection = HasSelection() && hasFocus();
+    const std::size_t selection_begin = std::min(anchor_, caret_);
+    const std::size_t selection_end = std::max(anchor_, caret_);
+    const QColor mark_border = palette().color(QPalette::Mid);
+    const QColor mark_fill = palette().color(QPalette::AlternateBase);
+    int y = -top_row_ * row_height;
+    for (std::size_t index = top_piece_; index < PieceCount() && y < viewport()->height(); ++index) {
+        const Place place = PieceAt(index);
+        Piece& piece = LaidOut(place);
+        QList<QTextLayout::FormatRange> selections;
+        if (show_selection && selection_begin < place.end && selection_end > place.begin) {
+            QTextLayout::FormatRange range;
+            const std::size_t from = std::max(selection_begin, place.begin) - place.begin;
+            const std::size_t to = std::min(selection_end, place.end) - place.begin;
+            range.start = piece.unit_of_byte[from];
+            range.length = piece.unit_of_byte[to] - range.start;
+            range.format.setBackground(palette().brush(QPalette::Highlight));
+            range.format.setForeground(palette().brush(QPalette::HighlightedText));
+            selections.append(range);
+        }
+        // Hex marks: a box behind the two digits.
+        for (const auto& [first, count] : piece.marks) {
+            const QTextLine line = piece.layout->lineForTextPosition(first);
+            const qreal x1 = line.cursorToX(first);
+            const qreal x2 = line.cursorToX(first + count);
+            painter.setPen(mark_border);
+            painter.setBrush(mark_fill);
+            painter.drawRoundedRect(
+                QRectF(x1, y + line.y() + 2, x2 - x1, row_height - 3).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        }
+        painter.setPen(palette().color(QPalette::Text));
+        piece.layout->draw(&painter, QPointF(0, y), selections);
+        const bool caret_here =
+            caret_ >= place.begin &&
+            (caret_ < place.end || (caret_ == place.end && place.end == document_.LineEnd(place.line)));
+        if (caret_here && hasFocus() && blink_on_) {
+            int unit = piece.unit_of_byte[caret_ - place.begin];
+            if (!preedit_.isEmpty())
+                unit += static_cast<int>(preedit_.size());
+            piece.layout->drawCursor(&painter, QPointF(0, y), unit, 1);
+        }
+        y += piece.rows * row_height;
+    }
+}
+
+// ---- positions --------------------------------------------------------------------
+
+std::size_t DocumentEditor::PositionAt(QPoint point)
+{
+    CountPieces();
+    const int row_height = RowHeight();
+    const int row_offset = point.y() < 0 ? -1 - (-point.y() - 1) / row_height : point.y() / row_height;
+    const RowRef at = Advance({top_piece_, top_row_}, row_offset);
+    const Place place = PieceAt(at.piece);
+    Piece& piece = LaidOut(place);
+    const QTextLine line = piece.layout->lineAt(std::min(at.row, piece.layout->lineCount() - 1));
+    if (!line.isValid())
+        return place.begin;
+    int unit = line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+    unit = std::clamp(unit, 0, static_cast<int>(piece.byte_of_unit.size()) - 1);
+    // A unit inside a hex mark counts as the mark's start or end, whichever is nearer.
+    std::size_t offset = piece.byte_of_unit[static_cast<std::size_t>(unit)];
+    if (piece.unit_of_byte[offset] != unit) {
+        const std::size_t next = document_.NextChar(place.begin + offset) - place.begin;
+        const int mark_start = piece.unit_of_byte[offset];
+        const int mark_end = piece.unit_of_byte[next];
+        if (unit - mark_start > mark_end - unit)
+            offset = next;
+    }
+    return place.begin + offset;
+}
+
+QRect DocumentEditor::CaretRect()
+{
+    CountPieces();
+    const Place place = PieceOf(caret_);
+    Piece& piece = LaidOut(place);
+    const int unit = piece.unit_of_byte[caret_ - place.begin];
+    const QTextLine line = piece.layout->lineForTextPosition(unit);
+    // The piece's top relative to the view.
+    long rows_above = 0;
+    const int row_height = RowHeight();
+    if (place.index >= top_piece_) {
+        rows_above = -top_row_;
+        for (std::size_t i = top_piece_; i < place.index && rows_above < VisibleRows() + 1; ++i)
+            rows_above += LaidOut(PieceAt(i)).rows;
+    } else {
+        rows_above = -(VisibleRows() + 1);
+    }
+    const int x = line.isValid() ? static_cast<int>(line.cursorToX(unit)) : 2;
+    const int y = static_cast<int>(rows_above) * row_height + (line.isValid() ? line.lineNumber() : 0) * row_height;
+    return QRect(x, y, 1, row_height).translated(viewport()->pos());
+}
+
+int DocumentEditor::CaretX() { return CaretRect().x(); }
+
+std::size_t DocumentEditor::MoveVertically(std::size_t from, int rows, int x)
+{
+    CountPieces();
+    const Place place = PieceOf(from);
+    Piece& piece = LaidOut(place);
+    const int unit = piece.unit_of_byte[from - place.begin];
+    const int row = std::max(0, piece.layout->lineForTextPosition(unit).lineNumber());
+    const RowRef target = Advance({place.index, row}, rows);
+    const Place target_place = PieceAt(target.piece);
+    Piece& target_piece = LaidOut(target_place);
+    const QTextLine line = target_piece.layout->lineAt(target.row);
+    if (!line.isValid())
+        return target_place.begin;
+    int target_unit = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    target_unit = std::clamp(target_unit, 0, static_cast<int>(target_piece.byte_of_unit.size()) - 1);
+    std::size_t offset = target_piece.byte_of_unit[static_cast<std::size_t>(target_unit)];
+    // The end of a wrapped row is the start of the next; stay on this row.
+    if (target.row + 1 < target_piece.layout->lineCount() && target_unit >= line.textStart() + line.textLength() &&
+        offset > 0)
+        offset = document_.PrevChar(target_place.begin + offset) - target_place.begin;
+    return target_place.begin + offset;
+}
+
+std::size_t DocumentEditor::RowStart(std::size_t pos)
+{
+    const Place place = PieceOf(pos);
+    Piece& piece = LaidOut(place);
+    const QTextLine line = piece.layout->lineForTextPosition(piece.unit_of_byte[pos - place.begin]);
+    if (!line.isValid())
+        return place.begin;
+    return place.begin + piece.byte_of_unit[static_cast<std::size_t>(line.textStart())];
+}
+
+std::size_t DocumentEditor::RowEnd(std::size_t pos)
+{
+    const Place place = PieceOf(pos);
+    Piece& piece = LaidOut(place);
+    const QTextLine line = piece.layout->lineForTextPosition(piece.unit_of_byte[pos - place.begin]);
+    if (!line.isValid() || line.lineNumber() + 1 >= piece.layout->lineCount())
+        return place.end;
+    // A wrapped row ends where the next one begins.
+    return place.begin + piece.byte_of_unit[static_cast<std::size_t>(line.textStart() + line.textLength())];
+}
+
+// ---- changes ----------------------------------------------------------------------
+
+void DocumentEditor::SetText(std::string text)
+{
+    const std::uint64_t before = document_.Version();
+    document_.SetText(std::move(text));
+    if (document_.Version() == before)
+        return;  // the same text: caret, selection, scroll position and undo stay
+    caret_ = anchor_ = 0;
+    top_piece_ = 0;
+    top_row_ = 0;
+    AfterChange();
+}
+
+void DocumentEditor::AfterChange()
+{
+    wanted_x_ = -1;
+    caret_ = std::min(caret_, document_.Length());
+    anchor_ = std::min(anchor_, document_.Length());
+    UpdateScrollBar();
+    EnsureCaretVisible();
+    viewport()->update();
+    emit textChanged();
+}
+
+void DocumentEditor::ReplaceSelection(std::string_view bytes, bool typing)
+{
+    const std::size_t begin = std::min(anchor_, caret_);
+    const std::size_t end = std::max(anchor_, caret_);
+    if (begin == end && bytes.empty())
+        return;
+    document_.Replace(begin, end - begin, bytes, typing && begin == end);
+    caret_ = anchor_ = begin + bytes.size();
+    AfterChange();
+}
+
+void DocumentEditor::InsertText(const QString& text, bool typing)
+{
+    const NarrowText narrow = NarrowFromQString(BeforeFirstZero(text));
+    // Line breaks from elsewhere (LF, CR LF, U+2029) become CR LF.
+    std::string bytes;
+    bytes.reserve(narrow.size());
+    const std::string_view in = narrow.view();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
+            continue;
+        if (in[i] == '\n' || in[i] == '\r')
+            bytes += "\r\n";
+        else
+            bytes += in[i];
+    }
+    ReplaceSelection(bytes, typing);
+}
+
+void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret)
+{
+    anchor_ = document_.CharStartAtOrBefore(std::min(anchor, document_.Length()));
+    caret_ = document_.CharStartAtOrBefore(std::min(caret, document_.Length()));
+    document_.EndTyping();
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void DocumentEditor::SelectAll()
+{
+    anchor_ = 0;
+    caret_ = document_.Length();
+    document_.EndTyping();
+    SetPrimarySelection();
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void DocumentEditor::MoveCaret(std::size_t pos, bool extend, bool keep_x)
+{
+    caret_ = pos;
+    if (!extend)
+        anchor_ = pos;
+    if (!keep_x)
+        wanted_x_ = -1;
+    document_.EndTyping();
+    blink_on_ = true;
+    if (extend)
+        SetPrimarySelection();
+    EnsureCaretVisible();
+    viewport()->update();
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void DocumentEditor::Undo()
+{
+    if (!document_.CanUndo())
+        return;
+    const Document::Range range = document_.Undo();
+    anchor_ = range.begin;
+    caret_ = range.end;
+    AfterChange();
+}
+
+void DocumentEditor::Redo()
+{
+    if (!document_.CanRedo())
+        return;
+    const Document::Range range = document_.Redo();
+    anchor_ = range.begin;
+    caret_ = range.end;
+    AfterChange();
+}
+
+QString DocumentEditor::SelectedText() const
+{
+    const std::size_t begin = std::min(anchor_, caret_);
+    const std::size_t end = std::max(anchor_, caret_);
+    const std::u16string units = NarrowToEditor(document_.Bytes(begin, end - begin));
+    QString text = FromUnits(units);
+    text.replace(QChar(kEditorParagraphBreak), QStringLiteral("\r\n"));
+    text.replace(QChar(kEditorLineBreak), QChar(u'\n'));
+    // A lone CR stays a CR; bytes that are no character cannot travel as text.
+    for (QChar& c : text) {
+        if (c.unicode() == kEditorByteEscape + u'\r')
+            c = QChar(u'\r');
+        else if (IsEscape(c.unicode()))
+            c = QChar(u'?');
+    }
+    return text;
+}
+
+void DocumentEditor::Copy()
+{
+    if (HasSelection())
+        QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void DocumentEditor::Cut()
+{
+    if (!HasSelection())
+        return;
+    Copy();
+    ReplaceSelection({}, false);
+}
+
+void DocumentEditor::Paste() { InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)); }
+
+void DocumentEditor::DeleteSelection() { ReplaceSelection({}, false); }
+
+void DocumentEditor::InsertMime(const QMimeData* mime)
+{
+    if (mime && mime->hasText())
+        InsertText(mime->text(), false);
+}
+
+void DocumentEditor::SetPrimarySelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+// ---- keys -------------------------------------------------------------------------
+
+bool DocumentEditor::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keys the editor handles itself go to it, not to a shortcut.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste ||
+            key == QKeySequence::Undo || key == QKeySequence::Redo || key == QKeySequence::SelectAll ||
+            (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void DocumentEditor::keyPressEvent(QKeyEvent* event)
+{
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (event == QKeySequence::Undo)
+        return Undo();
+    if (event == QKeySequence::Redo || (control && event->key() == Qt::Key_Y))
+        return Redo();
+    if (event == QKeySequence::SelectAll)
+        return SelectAll();
+    if (event == QKeySequence::Copy || (control && event->key() == Qt::Key_Insert))
+        return Copy();
+    if (event == QKeySequence::Cut || (shift && event->key() == Qt::Key_Delete))
+        return Cut();
+    if (event == QKeySequence::Paste || (shift && event->key() == Qt::Key_Insert))
+        return Paste();
+
+    const std::size_t length = document_.Length();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (HasSelection() && !shift)
+            return MoveCaret(std::min(anchor_, caret_), false);
+        return MoveCaret(control ? document_.WordStartBefore(caret_) : document_.PrevChar(caret_), shift);
+    case Qt::Key_Right:
+        if (HasSelection() && !shift)
+            return MoveCaret(std::max(anchor_, caret_), false);
+        return MoveCaret(control ? document_.WordEndAfter(caret_) : document_.NextChar(caret_), shift);
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        if (wanted_x_ < 0)
+            wanted_x_ = CaretX() - viewport()->pos().x();
+        const int page = std::max(1, VisibleRows() - 1);
+        const int rows = event->key() == Qt::Key_Up       ? -1
+                         : event->key() == Qt::Key_Down   ? 1
+                         : event->key() == Qt::Key_PageUp ? -page
+                                                          : page;
+        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
+            SetTop(Advance({top_piece_, top_row_}, rows));
+        return MoveCaret(MoveVertically(caret_, rows, wanted_x_), shift, true);
+    }
+    case Qt::Key_Home:
+        return MoveCaret(control ? 0 : RowStart(caret_), shift);
+    case Qt::Key_End:
+        return MoveCaret(control ? length : RowEnd(caret_), shift);
+    case Qt::Key_Backspace:
+        if (!HasSelection()) {
+            if (caret_ == 0)
+                return;
+            const std::size_t from = control ? document_.WordStartBefore(caret_) : document_.PrevChar(caret_);
+            document_.Replace(from, caret_ - from, {}, true);
+            caret_ = anchor_ = from;
+            return AfterChange();
+        }
+        return ReplaceSelection({}, false);
+    case Qt::Key_Delete:
+        if (!HasSelection()) {
+            if (caret_ >= length)
+                return;
+            const std::size_t to = control ? document_.WordEndAfter(caret_) : document_.NextChar(caret_);
+            document_.Replace(caret_, to - caret_, {}, true);
+            anchor_ = caret_;
+            return AfterChange();
+        }
+        return ReplaceSelection({}, false);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return ReplaceSelection("\r\n", true);
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        (text.at(0).isPrint() || text.at(0) == u'\t')) {
+        InsertText(text, true);
+        return;
+    }
+    event->ignore();
+}
+
+void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    preedit_ = event->preeditString();
+    cache_version_ = ~std::uint64_t{0};  // the piece with the caret shows the preedit text
+    if (!event->commitString().isEmpty())
+        InsertText(event->commitString(), true);
+    EnsureCaretVisible();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    auto* self = const_cast<DocumentEditor*>(this);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return self->CaretRect().translated(-viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: {
+        const std::size_t line_start = document_.LineStart(document_.LineOf(caret_));
+        const std::size_t at = query == Qt::ImCursorPosition ? caret_ : anchor_;
+        if (at < line_start)
+            return 0;
+        return static_cast<int>(NarrowToEditor(document_.Bytes(line_start, at - line_start)).size());
+    }
+    case Qt::ImSurroundingText: {
+        const std::size_t line = document_.LineOf(caret_);
+        const std::size_t start = document_.LineStart(line);
+        return FromUnits(NarrowToEditor(document_.Bytes(start, document_.LineEnd(line) - start)));
+    }
+    case Qt::ImCurrentSelection:
+        return SelectedText();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- mouse ------------------------------------------------------------------------
+
+void DocumentEditor::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = true;
+        MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        MoveCaret(PositionAt(event->position().toPoint()), false);
+        InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+    }
+}
+
+void DocumentEditor::mouseMoveEvent(QMouseEvent* event)
+{
+    if (selecting_ && (event->buttons() & Qt::LeftButton))
+        MoveCaret(PositionAt(event->position().toPoint()), true);
+}
+
+void DocumentEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        selecting_ = false;
+        SetPrimarySelection();
+    }
+}
+
+void DocumentEditor::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Document::Range word = document_.WordAt(PositionAt(event->position().toPoint()));
+    anchor_ = word.begin;
+    caret_ = word.end;
+    document_.EndTyping();
+    SetPrimarySelection();
+    viewport()->update();
+}
+
+// ---- menu, focus, drops -----------------------------------------------------------
+
+QMenu* DocumentEditor::CreateMenu()
+{
+    auto* menu = new QMenu(this);
+    auto add = [&](const char* text, const QKeySequence& keys, bool enabled, void (DocumentEditor::*slot)()) {
+        QAction* action = menu->addAction(QCoreApplication::translate("QWidgetTextControl", text), this, slot);
+        action->setShortcut(keys);
+        action->setEnabled(enabled);
+    };
+    add("&Undo", QKeySequence::Undo, document_.CanUndo(), &DocumentEditor::Undo);
+    add("&Redo", QKeySequence::Redo, document_.CanRedo(), &DocumentEditor::Redo);
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, HasSelection(), &DocumentEditor::Cut);
+    add("&Copy", QKeySequence::Copy, HasSelection(), &DocumentEditor::Copy);
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    add("&Paste", QKeySequence::Paste, clip && clip->hasText(), &DocumentEditor::Paste);
+    add("Delete", QKeySequence(), HasSelection(), &DocumentEditor::DeleteSelection);
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, !document_.Empty(), &DocumentEditor::SelectAll);
+    return menu;
+}
+
+void DocumentEditor::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = CreateMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void DocumentEditor::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    blink_on_ = true;
+    const int interval = QApplication::cursorFlashTime() / 2;
+    if (interval > 0 && blink_timer_ == 0)
+        blink_timer_ = startTimer(interval);
+    viewport()->update();
+}
+
+void DocumentEditor::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    if (blink_timer_ != 0) {
+        killTimer(blink_timer_);
+        blink_timer_ = 0;
+    }
+    document_.EndTyping();
+    viewport()->update();
+}
+
+void DocumentEditor::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != blink_timer_)
+        return QAbstractScrollArea::timerEvent(event);
+    blink_on_ = !blink_on_;
+    viewport()->update(CaretRect().translated(-viewport()->pos()).adjusted(-2, 0, 2, 0));
+}
+
+void DocumentEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void DocumentEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void DocumentEditor::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasText())
+        return;
+    MoveCaret(PositionAt(event->position().toPoint()), false);
+    InsertMime(event->mimeData());
+    event->acceptProposedAction();
+}
+
+}  // namespace wexlor

@@ -1,0 +1,175 @@
+#pragma once
+// The document editor: the narrow bytes themselves (a Document), shown
+// through QTextLayout for the part in view only.
+//
+// Lines are laid out in pieces of at most kPieceBytes bytes (a line of a few
+// dozen bytes is one piece; a line of 50 MB without a break is 25,600), so
+// that only what is in view is ever laid out, however long a line is. The
+// vertical scroll bar counts pieces; the view's top is a piece and a row
+// within it. Each piece wraps at the editor's width (CJK text between any
+// two characters); a long line's pieces each begin a new row.
+//
+// Bytes that are no character, and control bytes, are shown as small boxed
+// hex marks ("FF"); line breaks (CR LF, LF, CR) end lines and are never
+// shown. Every change goes through the Document, so typing, pasting and
+// every command that writes the text can be undone.
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wexlor/document.h"
+
+class QMenu;
+class QMimeData;
+class QTextLayout;
+
+namespace wexlor {
+
+class DocumentEditor : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit DocumentEditor(QWidget* parent = nullptr);
+    ~DocumentEditor() override;
+
+    // The text as one block of bytes, valid until the next change.
+    std::string_view Text() { return document_.View(); }
+    bool IsEmpty() const noexcept { return document_.Empty(); }
+    // The whole text becomes `text` (one step of undo); nothing at all
+    // happens when it is that already.
+    void SetText(std::string text);
+
+    // Caret and selection, as byte positions at character starts.
+    std::size_t Caret() const noexcept { return caret_; }
+    std::size_t Anchor() const noexcept { return anchor_; }
+    void SetSelection(std::size_t anchor, std::size_t caret);
+    void SelectAll();
+    bool HasSelection() const noexcept { return anchor_ != caret_; }
+
+    void Undo();
+    void Redo();
+    void Cut();
+    void Copy();
+    void Paste();
+    void DeleteSelection();
+
+    // Inserts text as typed or pasted at the caret, replacing the selection;
+    // characters outside code page 936 become '?', the text ends at a
+    // U+0000.
+    void InsertText(const QString& text, bool typing);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    void textChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // A piece of a line, laid out; the map between its bytes and the units
+    // of its shown text.
+    struct Piece {
+        std::size_t begin = 0;  // bytes [begin, end) of the document
+        std::size_t end = 0;
+        std::unique_ptr<QTextLayout> layout;
+        std::vector<int> unit_of_byte;  // for each byte offset at a character start
+        std::vector<std::uint32_t> byte_of_unit;  // for each unit: the offset of its character
+        std::vector<std::pair<int, int>> marks;  // hex marks: first unit, unit count
+        int rows = 1;
+    };
+
+    struct Place {  // a piece of the document, by number and by line
+        std::size_t index = 0;  // among all pieces
+        std::size_t line = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+
+    // The pieces of the whole document.
+    void CountPieces();
+    std::size_t PieceCount() const { return piece_count_; }
+    Place PieceAt(std::size_t index) const;
+    Place PieceOf(std::size_t pos) const;  // the piece that holds pos (a piece ends where the next begins)
+    Piece& LaidOut(const Place& place);
+    int RowHeight() const;
+    int VisibleRows() const;
+
+    // The view's top and the scroll bar.
+    void UpdateScrollBar();
+    void ScrollToTop(std::size_t piece, int row);
+    void EnsureCaretVisible();
+    struct RowRef {
+        std::size_t piece;
+        int row;
+    };
+    RowRef LastTop();  // the top that shows the end of the text at the bottom
+    RowRef Advance(RowRef at, long rows);
+    void SetTop(RowRef top);
+    static bool Before(RowRef a, RowRef b) { return a.piece < b.piece || (a.piece == b.piece && a.row < b.row); }
+
+    // Positions and points.
+    std::size_t PositionAt(QPoint point);
+    QRect CaretRect();
+    int CaretX();
+    std::size_t MoveVertically(std::size_t from, int rows, int x);
+    std::size_t RowStart(std::size_t pos);
+    std::size_t RowEnd(std::size_t pos);
+
+    // Changes.
+    void ReplaceSelection(std::string_view bytes, bool typing);
+    void AfterChange();
+    void MoveCaret(std::size_t pos, bool extend, bool keep_x = false);
+    void InsertMime(const QMimeData* mime);
+    void SetPrimarySelection();
+    QString SelectedText() const;
+    QMenu* CreateMenu();
+
+    Document document_;
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    int wanted_x_ = -1;  // the x that Up and Down keep to
+    QString preedit_;
+    std::size_t top_piece_ = 0;
+    int top_row_ = 0;
+    int steps_per_piece_ = 64;  // scroll bar steps of one piece
+    bool setting_bar_ = false;  // the scroll bar is being set to the view, not the other way
+    std::size_t piece_count_ = 1;
+    std::uint64_t counted_version_ = ~std::uint64_t{0};
+    // Lines longer than one piece: their numbers, and the pieces before each
+    // of them beyond one a line (so that piece numbers map to lines fast).
+    std::vector<std::size_t> long_lines_;
+    std::vector<std::size_t> extra_before_;
+    // Laid-out pieces in view, dropped on every change or resize.
+    std::vector<Piece> cache_;
+    std::uint64_t cache_version_ = ~std::uint64_t{0};
+    int cache_width_ = -1;
+    bool selecting_ = false;
+    bool blink_on_ = true;
+    int blink_timer_ = 0;
+    QPoint drop_point_;
+};
+
+}  // namespace wexlor
