@@ -362,10 +362,11 @@ void DocumentEditor::resizeEvent(QResizeEvent* event)
 
 // ---- painting ---------------------------------------------------------------------
 
-void DocumentEditor::paintEvent(QPaintEvent*)
+void DocumentEditor::paintEvent(QPaintEvent* event)
 {
     CountPieces();
     QPainter painter(viewport());
+    painter.setClipRect(event->rect());  // rows outside it are not drawn
     const int row_height = RowHeight();
     const bool show_selection = HasSelection() && hasFocus();
     const std::size_t selection_begin = std::min(anchor_, caret_);

@@ -42,14 +42,7 @@ bool EditorHolds(const QPlainTextEdit* editor, std::string_view narrow)
 
 std::string_view ReadEditor(DocumentEditor* editor) { return editor->Text(); }
 
-void WriteEditor(DocumentEditor* editor, NarrowText text)
-{
-    std::string bytes = std::move(text).TakeBytes();
-    const std::size_t zero = bytes.find('\0');
-    if (zero != std::string::npos)
-        bytes.resize(zero);
-    editor->SetText(std::move(bytes));
-}
+void WriteEditor(DocumentEditor* editor, NarrowText text) { editor->SetText(std::move(text).TakeBytes()); }
 
 bool EditorIsEmpty(const DocumentEditor* editor) { return editor->IsEmpty(); }
 

@@ -1,141 +1,312 @@
-// The window's share of the work, on the offscreen platform: the
-// availability tick on an empty and a 50 MB document, and a whole Replace
-// and a whole import of 20 MB against the editor's own read and write of
-// the same text. Median of a few runs, ratios printed at the end.
+// The window's share of the work, on the offscreen platform, against the
+// core alone on the same bytes, in the same run: the import of a 50 MB file
+// until the first paint, the commands on a 50 MB document, Ctrl+End with a
+// repaint, the availability tick, and the memory an import leaves. The text
+// is real-looking: lines of about 30 bytes of Chinese with a few ASCII words,
+// with CR LF, with LF, and one 50 MB line without any break. Medians of a
+// few runs, ours and the anchor in turn; the ratios are printed at the end.
+//
+// Peak memory is measured in a fresh process of this program
+// (--import-peak FILE), so that nothing else sits in its memory.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
-#include "qt_text.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
+#include "wexlor/textops.h"
 
 using namespace wexlor;
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string Document(std::size_t bytes)
+constexpr std::size_t kMB = 1 << 20;
+
+// Lines of about 30 bytes: common Chinese characters, now and then a comma
+// or a full stop, a few ASCII words; `breaks` ends each line ("" for none).
+std::string RealText(std::size_t bytes, const char* breaks)
 {
     std::mt19937 random(5);
     std::string text;
-    text.reserve(bytes + 8);
+    text.reserve(bytes + 64);
     while (text.size() < bytes) {
-        text += static_cast<char>(0xB0 + random() % 39);
-        text += static_cast<char>(0xA1 + random() % 94);
-        if (random() % 6 == 0)
+        const int chars = 10 + static_cast<int>(random() % 10);
+        for (int c = 0; c < chars; ++c) {
+            if (random() % 9 == 0) {
+                text += random() % 2 ? "\xA3\xAC" : "\xA1\xA3";  // ， or 。
+            } else {
+                text += static_cast<char>(0xB0 + random() % 39);
+                text += static_cast<char>(0xA1 + random() % 94);
+            }
+        }
+        if (random() % 5 == 0)
             text += " word ";
-        if (random() % 40 == 0)
-            text += "\r\n";
+        text += breaks;
     }
     text.resize(bytes);
     return text;
 }
 
-QString Shown(const std::string& narrow) { return FromUnits(NarrowToEditor(narrow)); }
+double Seconds(const std::function<void()>& timed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    timed();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
 
 struct Measured {
     double ours;
     double anchor;
+    double Ratio() const { return ours / anchor; }
 };
 
-// Medians of `runs` timed runs of our operation and of its anchor, taken in
-// turn so that a slow spell of this shared machine falls on both; each run
-// comes after its `prepare`.
+// Medians of `runs` timed runs of ours and of the anchor, in turn, each
+// after its `prepare`.
 Measured MedianPair(int runs, const std::function<void()>& prepare, const std::function<void()>& ours,
                     const std::function<void()>& anchor)
 {
     std::vector<double> a;
     std::vector<double> b;
-    auto time = [&](const std::function<void()>& timed) {
-        prepare();
-        QElapsedTimer clock;
-        clock.start();
-        timed();
-        return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    };
     for (int i = 0; i < runs; ++i) {
-        a.push_back(time(ours));
-        b.push_back(time(anchor));
+        prepare();
+        a.push_back(Seconds(ours));
+        prepare();
+        b.push_back(Seconds(anchor));
     }
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     return {a[a.size() / 2], b[b.size() / 2]};
 }
 
+struct Window {
+    TForm1 form;
+    DocumentEditor* document = form.findChild<DocumentEditor*>(QStringLiteral("RichEdit1"));
+
+    Window()
+    {
+        form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();  // ticks are called by hand here
+        form.show();
+        QApplication::processEvents();
+    }
+    void Invoke(const char* slot) { QMetaObject::invokeMethod(&form, slot); }
+    // Delivers what the last action asked for (a repaint, if anything changed).
+    void Paint() { QApplication::processEvents(); }
+    void Key(int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(document, &press);
+    }
+    void SetSource(const char* source, const char* replacement)
+    {
+        const auto editors = form.findChildren<QPlainTextEdit*>();
+        for (QPlainTextEdit* editor : editors) {
+            if (editor->objectName() == QLatin1String("RichEdit2"))
+                WriteEditor(editor, NarrowText(std::string(source)));
+            if (editor->objectName() == QLatin1String("RichEdit3"))
+                WriteEditor(editor, NarrowText(std::string(replacement)));
+        }
+    }
+};
+
+fs::path WriteTemp(const std::string& name, const std::string& bytes)
+{
+    const fs::path path = fs::temp_directory_path() / ("wexlor-window-bench-" + std::to_string(getpid()) + name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+long MaxRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Peak memory of importing `file` into a shown window, over the file size.
+int ImportPeak(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    Window window;
+    const long before = MaxRssKiB();
+    WriteEditor(window.document, LoadTextFile(argv[2]));
+    window.Paint();
+    const long after = MaxRssKiB();
+    std::printf("%.0f\n",
+                static_cast<double>(after - before) * 1024.0 / static_cast<double>(fs::file_size(argv[2])) * 1000);
+    return 0;
+}
+
+double MeasurePeak(const char* self, const fs::path& file)
+{
+    const std::string command = std::string(self) + " --import-peak " + file.string() + " 2>/dev/null";
+    std::FILE* p = popen(command.c_str(), "r");
+    double permille = 0;
+    if (p && std::fscanf(p, "%lf", &permille) != 1)
+        permille = 0;
+    if (p)
+        pclose(p);
+    return permille / 1000.0;
+}
+
+struct Row {
+    std::string what;
+    double value;
+    double goal;  // an upper bound; 0: for information
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 3 && std::strcmp(argv[1], "--import-peak") == 0)
+        return ImportPeak(argc, argv);
     QApplication app(argc, argv);
-    TForm1 form;
-    form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();  // ticks are called by hand here
-    auto* const document = form.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit1"));
-    auto* const source = form.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit2"));
-    auto* const replacement = form.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit3"));
-    auto invoke = [&form](const char* slot) { QMetaObject::invokeMethod(&form, slot); };
+    Window window;
+    std::vector<Row> rows;
+    constexpr int kRuns = 5;
 
-    // Availability tick: empty vs 50 MB.
-    constexpr int kTicks = 20000;
-    auto tick_cost = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < kTicks; ++i)
-            invoke("Timer1Timer");
-        return static_cast<double>(clock.nsecsElapsed()) / kTicks;
+    const std::string crlf = RealText(50 * kMB, "\r\n");
+    const std::string lf = RealText(50 * kMB, "\n");
+    const std::string flat = RealText(50 * kMB, "");
+    const fs::path crlf_file = WriteTemp("crlf.txt", crlf);
+    const fs::path lf_file = WriteTemp("lf.txt", lf);
+    const fs::path flat_file = WriteTemp("flat.txt", flat);
+    std::string utf8;
+    {
+        // The same text as UTF-8 (every character three bytes).
+        const NarrowText narrow(crlf.substr(0, 30 * kMB));
+        std::u16string units = NarrowToEditor(narrow.view());
+        for (char16_t& u : units)
+            u = u == kEditorParagraphBreak ? u'\n' : u;
+        QString q = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+        utf8 = q.toUtf8().toStdString();
+    }
+    const fs::path utf8_file = WriteTemp("utf8.txt", utf8);
+
+    // Import until the first paint vs LoadTextFile alone.
+    double import_crlf = 0;
+    double import_lf = 0;
+    for (const auto& [name, file] :
+         {std::pair{"CR LF", crlf_file}, std::pair{"LF", lf_file}, std::pair{"no line break", flat_file}}) {
+        const Measured m = MedianPair(
+            kRuns, [&] { window.document->SetText({}); },
+            [&] {
+                WriteEditor(window.document, LoadTextFile(file));
+                window.Paint();
+            },
+            [&] { (void)LoadTextFile(file); });
+        rows.push_back({std::string("import 50 MB until painted / LoadTextFile, ") + name, m.Ratio(), 1.5});
+        if (std::string(name) == "CR LF")
+            import_crlf = m.ours;
+        if (std::string(name) == "LF")
+            import_lf = m.ours;
+    }
+    rows.push_back({"import time LF / CR LF", import_lf / import_crlf, 1.1});
+
+    // The commands on 50 MB vs the core function alone on the same bytes.
+    auto command = [&](const char* label, const char* slot, const std::function<void()>& core) {
+        const Measured m = MedianPair(
+            kRuns, [&] { window.document->SetText(crlf); },
+            [&] {
+                window.Invoke(slot);
+                window.Paint();
+            },
+            core);
+        rows.push_back({std::string(label), m.Ratio(), 1.5});
     };
-    WriteEditor(document, NarrowText());
-    const double tick_empty = tick_cost();
-    WriteEditor(document, NarrowText(std::string("x")));
-    const double tick_one = tick_cost();
-    WriteEditor(document, NarrowText(Document(50u << 20)));
-    const double tick_full = tick_cost();
+    window.SetSource("\xB0\xA1", "\xCC\xE6");  // a frequent character
+    command("Replace (frequent) in the window / Replace alone", "Button5Click",
+            [&] { (void)Replace(crlf, "\xB0\xA1", "\xCC\xE6"); });
+    command("upper case in the window / ToUpperCase alone", "Button2Click", [&] { (void)ToUpperCase(crlf); });
+    command("listing in the window / CodeListing alone", "Button4Click", [&] { (void)CodeListing(crlf); });
+    window.SetSource("absent", "x");
+    {
+        const Measured m = MedianPair(
+            kRuns, [&] { window.document->SetText(crlf); },
+            [&] {
+                window.Invoke("Button5Click");
+                window.Paint();
+            },
+            [&] { (void)Count(crlf, "absent"); });
+        rows.push_back({"Replace without a match in the window / Count alone", m.Ratio(), 1.2});
+    }
 
-    // Replace on 20 MB: the whole command vs the editor's own read + write.
-    const std::string doc = Document(20u << 20);
-    const QString doc_shown = Shown(doc);
-    WriteEditor(source, NarrowText(std::string("word")));
-    WriteEditor(replacement, NarrowText(std::string("WORD")));
-    document->setPlainText(doc_shown);
-    invoke("Button5Click");
-    const QString result_shown = document->document()->toRawText();
-    const Measured replace = MedianPair(
-        5, [&] { document->setPlainText(doc_shown); }, [&] { invoke("Button5Click"); },
-        [&] {
-            const QString read = document->document()->toRawText();
-            document->setPlainText(result_shown);
-            (void)read;
-        });
+    // Ctrl+End and a repaint: 50 MB (each kind) vs 1 KB.
+    auto ctrl_end = [&](const std::string& text) {
+        window.document->SetText(text);
+        window.Paint();
+        std::vector<double> times;
+        for (int i = 0; i < 9; ++i) {
+            window.Key(Qt::Key_Home, Qt::ControlModifier);
+            window.Paint();
+            times.push_back(Seconds([&] {
+                window.Key(Qt::Key_End, Qt::ControlModifier);
+                window.Paint();
+            }));
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    // Each against a small text of the same kind that fills the view as the
+    // large one does: 1 KB of lines, and 8 KB without a break (1 KB of it
+    // would fill only half the view, and half the text costs half to draw).
+    rows.push_back({"Ctrl+End + repaint, 50 MB / 1 KB, CR LF", ctrl_end(crlf) / ctrl_end(crlf.substr(0, 1024)), 2});
+    rows.push_back({"Ctrl+End + repaint, 50 MB / 1 KB, LF", ctrl_end(lf) / ctrl_end(lf.substr(0, 1024)), 2});
+    rows.push_back(
+        {"Ctrl+End + repaint, 50 MB / 8 KB, without a break", ctrl_end(flat) / ctrl_end(flat.substr(0, 8192)), 2});
 
-    // Import of a 20 MB unmarked GBK file vs the editor's own write.
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "wexlor-window-bench.txt";
-    std::ofstream(file, std::ios::binary) << doc;
-    const Measured import = MedianPair(
-        5, [&] { document->setPlainText(QString()); }, [&] { WriteEditor(document, LoadTextFile(file)); },
-        [&] { document->setPlainText(doc_shown); });
-    std::filesystem::remove(file);
+    // The availability tick: 50 MB vs 1 byte.
+    auto tick = [&](const std::string& text) {
+        window.document->SetText(text);
+        return Seconds([&] {
+                   for (int i = 0; i < 20000; ++i)
+                       window.Invoke("Timer1Timer");
+               }) /
+               20000;
+    };
+    const double tick_one = tick("x");
+    rows.push_back({"availability tick, 50 MB / 1 byte", tick(crlf) / tick_one, 1.5});
 
-    std::printf("%-58s %10s %8s\n", "window (same run)", "measured", "goal");
-    std::printf("%-58s %10.0f\n", "availability tick, empty document (ns)", tick_empty);
-    std::printf("%-58s %10.0f\n", "availability tick, 1-byte document (ns)", tick_one);
-    std::printf("%-58s %10.0f\n", "availability tick, 50 MB document (ns)", tick_full);
-    std::printf("%-58s %10.2f %8s\n", "tick cost 50 MB / 1 byte (buttons enabled in both)", tick_full / tick_one, "~1");
-    std::printf("%-58s %10.3f\n", "Replace 20 MB, whole command (s)", replace.ours);
-    std::printf("%-58s %10.3f\n", "editor's own read + write of it (s)", replace.anchor);
-    std::printf("%-58s %10.2f %8s\n", "Replace / editor read + write", replace.ours / replace.anchor, "<=1.5");
-    std::printf("%-58s %10.3f\n", "import 20 MB, load + show (s)", import.ours);
-    std::printf("%-58s %10.3f\n", "editor's own write of it (s)", import.anchor);
-    std::printf("%-58s %10.2f %8s\n", "import / editor write", import.ours / import.anchor, "<=1.5");
+    // Memory an import leaves, in fresh processes.
+    const double peak_crlf = MeasurePeak(argv[0], crlf_file);
+    const double peak_lf = MeasurePeak(argv[0], lf_file);
+    rows.push_back({"peak memory of import / file size, GBK CR LF", peak_crlf, 3});
+    rows.push_back({"peak memory of import / file size, GBK LF", peak_lf, 3});
+    rows.push_back({"peak memory LF / CR LF", peak_lf / peak_crlf, 1.1});
+    rows.push_back({"peak memory of import / file size, GBK without a break", MeasurePeak(argv[0], flat_file), 3});
+    rows.push_back({"peak memory of import / file size, UTF-8", MeasurePeak(argv[0], utf8_file), 3.5});
+
+    for (const fs::path& file : {crlf_file, lf_file, flat_file, utf8_file})
+        fs::remove(file);
+
+    std::printf("\n%-62s %10s %8s\n", "window (same run)", "measured", "goal");
+    int missed = 0;
+    for (const Row& row : rows) {
+        const bool met = row.value <= row.goal;
+        missed += met ? 0 : 1;
+        std::printf("%-62s %10.2f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal, met ? "ok" : "MISSED");
+    }
+    std::printf("%d goals missed\n", missed);
     return 0;
 }

@@ -155,19 +155,21 @@ inline bool Ascii16(const unsigned char* s) noexcept
 #endif
 }
 
-// Bit k set when byte k of the sixteen at s is CR or LF.
-inline unsigned LineBreakMask16(const unsigned char* s) noexcept
+// Bit k set when byte k of the 64 at s equals `value`.
+inline std::uint64_t EqualMask64(const unsigned char* s, unsigned char value) noexcept
 {
+    std::uint64_t mask = 0;
 #ifdef WEXLOR_SSE2
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
-    return static_cast<unsigned>(_mm_movemask_epi8(breaks));
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))) << (16 * k);
+    }
 #else
-    unsigned mask = 0;
-    for (int k = 0; k < 16; ++k)
-        mask |= static_cast<unsigned>(s[k] == '\r' || s[k] == '\n') << k;
-    return mask;
+    for (int k = 0; k < 64; ++k)
+        mask |= static_cast<std::uint64_t>(s[k] == value) << k;
 #endif
+    return mask;
 }
 
 }  // namespace wexlor::simd

@@ -20,27 +20,34 @@ bool IsAssignedPair(unsigned lead, unsigned trail) noexcept
     return IsLead(lead) && trail >= 0x40 && cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)] != 0;
 }
 
-// Line starts of text[from, to) (positions after a break), given that
-// `from` - 1 was scanned already; a CR at to - 1 is looked at with the byte
-// at `to` (if any). Appends to `starts`.
-void ScanLineStarts(const unsigned char* text, std::size_t length, std::size_t from, std::size_t to,
-                    std::vector<std::size_t>& starts)
+// Line starts of text[0, length) (positions after a break), appended to
+// `starts`; returns where the text ends: at its first zero byte, if any.
+// Blocks of 64 bytes are judged by bit masks: a line starts after every LF,
+// and after every CR whose next byte is not an LF.
+std::size_t ScanLineStarts(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts)
 {
-    std::size_t i = from;
-    while (i < to) {
-        if (i + 16 <= to) {
-            unsigned mask = simd::LineBreakMask16(text + i);
-            if (mask == 0) {
-                i += 16;
-                continue;
-            }
-            i += static_cast<unsigned>(std::countr_zero(mask));
+    std::size_t i = 0;
+    for (; i + 64 <= length; i += 64) {
+        const std::uint64_t zero = simd::EqualMask64(text + i, 0);
+        const std::uint64_t lf = simd::EqualMask64(text + i, '\n');
+        const std::uint64_t cr = simd::EqualMask64(text + i, '\r');
+        if (zero != 0 || (lf | cr) == 0) {
+            if (zero != 0)
+                break;  // the rest byte by byte, up to the zero byte
+            continue;
         }
+        const std::uint64_t next_is_lf = (lf >> 1) | (i + 64 < length && text[i + 64] == '\n' ? 1ull << 63 : 0);
+        for (std::uint64_t after = lf | (cr & ~next_is_lf); after != 0; after &= after - 1)
+            starts.push_back(i + static_cast<unsigned>(std::countr_zero(after)) + 1);
+    }
+    for (; i < length; ++i) {
         const unsigned char b = text[i];
+        if (b == 0)
+            return i;
         if (b == '\n' || (b == '\r' && (i + 1 >= length || text[i + 1] != '\n')))
             starts.push_back(i + 1);
-        ++i;
     }
+    return length;
 }
 
 // How close together the known character starts of long lines lie.
@@ -134,13 +141,17 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
 void Document::RebuildLines()
 {
     const auto* data = reinterpret_cast<const unsigned char*>(impl_->text.Contiguous());
-    std::vector<std::size_t> starts{0};
-    ScanLineStarts(data, Length(), 0, Length(), starts);
+    std::vector<std::size_t> starts = impl_->lines.TakeStorage();
+    starts.push_back(0);
+    const std::size_t end = ScanLineStarts(data, Length(), starts);
+    if (end < Length())  // a zero byte ends the text: what follows it goes
+        impl_->text.Erase(end, Length() - end);
     impl_->lines.Assign(std::move(starts));
 }
 
 void Document::Replace(std::size_t pos, std::size_t count, std::string_view text, bool typing)
 {
+    text = text.substr(0, text.find('\0'));
     if (count == 0 && text.empty())
         return;
     Impl& d = *impl_;
@@ -169,7 +180,9 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
 
 void Document::SetText(std::string text)
 {
-    if (View() == text)
+    // The same text, or the same before a zero byte: nothing to do.
+    const std::string_view now = View();
+    if (std::string_view(text).substr(0, now.size()) == now && (text.size() == now.size() || text[now.size()] == '\0'))
         return;
     Impl& d = *impl_;
     d.history.resize(d.done);

@@ -83,6 +83,16 @@ public:
             --step_line_;
     }
 
+    // The storage of the starts, emptied, for building them anew: its
+    // memory is used again rather than fresh memory (tens of megabytes for
+    // a large document, each page of which would cost a fault on first touch).
+    std::vector<std::size_t> TakeStorage()
+    {
+        std::vector<std::size_t> storage = starts_.Take();
+        storage.clear();
+        return storage;
+    }
+
     // Replaces every start (the text was replaced as a whole); the first is 0.
     void Assign(std::vector<std::size_t> starts)
     {

@@ -222,6 +222,28 @@ TEST(Document, WritingTheSameTextChangesNothing)
     EXPECT_NE(version, before);
 }
 
+TEST(Document, NoZeroByteEverEnters)
+{
+    Document d = WithText(std::string("ab\0cd\nef", 8));
+    EXPECT_EQ(d.View(), "ab");
+    EXPECT_EQ(d.LineCount(), 1u);
+    const std::uint64_t version = d.Version();
+    d.SetText(std::string("ab\0zz", 5));  // the same text once cut: nothing happens
+    EXPECT_EQ(d.Version(), version);
+    d.Replace(1, 0, std::string_view("x\0y", 3));
+    EXPECT_EQ(d.View(), "axb");
+
+    // Found by the block-wise scan of the lines too, past several blocks.
+    std::string text;
+    for (int k = 0; k < 40; ++k)
+        text += k % 2 ? "\xD6\xD0\r\n" : "line\r";
+    const std::string kept = text;
+    text += std::string(1, '\0') + "\nafter";
+    d.SetText(text);
+    EXPECT_EQ(d.View(), kept);
+    EXPECT_EQ(Lines(d), reference::LineStarts(kept));
+}
+
 TEST(Document, Words)
 {
     Document d = WithText("hello  world_1, \xD6\xD0\xCE\xC4x\r\nend");

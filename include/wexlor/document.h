@@ -15,6 +15,7 @@
 // stored as the bytes it is. A character, as the caret moves over it, is a
 // line break (CR LF counts as one), a pair of bytes that code page 936
 // assigns, or else a single byte (a byte that is no character is one too).
+// The text never holds a zero byte: a text given to it ends before its first.
 
 #include <cstddef>
 #include <cstdint>
