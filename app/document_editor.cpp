@@ -1,5 +1,6 @@
 #include "document_editor.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "document_accessible.h"
 #include "qt_text.h"
 #include "wexlor/codepage936.h"
 
@@ -40,6 +42,7 @@ bool ShownAsMark(char16_t unit) { return IsEscape(unit) || (unit < 0x20 && unit 
 
 DocumentEditor::DocumentEditor(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    InstallDocumentAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression, false);
@@ -524,6 +527,10 @@ void DocumentEditor::SetText(std::string text)
 
 void DocumentEditor::AfterChange()
 {
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&event);
+    }
     wanted_x_ = -1;
     caret_ = std::min(caret_, document_.Length());
     anchor_ = std::min(anchor_, document_.Length());
@@ -595,6 +602,10 @@ void DocumentEditor::MoveCaret(std::size_t pos, bool extend, bool keep_x)
     EnsureCaretVisible();
     viewport()->update();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, static_cast<int>(NarrowToEditor(document_.Bytes(0, caret_)).size()));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void DocumentEditor::Undo()
