@@ -176,6 +176,28 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
     }
     Edit(pos, count, text);
     typing_open_ = typing;
+    TrimHistory();
+}
+
+void Document::TrimHistory()
+{
+    Impl& d = *impl_;
+    std::size_t held = 0;
+    for (const Action& a : d.history)
+        held += a.bytes.size();
+    const std::size_t limit = std::max(history_limit_, 2 * Length());
+    while (held > limit) {
+        // The oldest step: its first action up to the next step's first.
+        std::size_t end = 1;
+        while (end < d.history.size() && !d.history[end].step_start)
+            ++end;
+        if (end >= d.done)
+            break;  // the last step that can be undone stays
+        for (std::size_t k = 0; k < end; ++k)
+            held -= d.history[k].bytes.size();
+        d.history.erase(d.history.begin(), d.history.begin() + static_cast<std::ptrdiff_t>(end));
+        d.done -= end;
+    }
 }
 
 void Document::SetText(std::string text)
@@ -195,6 +217,7 @@ void Document::SetText(std::string text)
     d.done = d.history.size();
     PutBack(0, std::move(text));
     typing_open_ = false;
+    TrimHistory();
 }
 
 // ---- undo and redo -------------------------------------------------------------

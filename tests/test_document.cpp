@@ -208,6 +208,26 @@ TEST(Document, TypingIsOneStepAndCommandsAreOneStepEach)
     EXPECT_EQ(d.View(), "x");
 }
 
+TEST(Document, TheOldestStepsGoWhenTheHistoryGrowsTooLarge)
+{
+    Document d;
+    d.SetHistoryLimit(100);
+    const std::string texts[] = {std::string(60, 'a'), std::string(60, 'b'), std::string(60, 'c'),
+                                 std::string(60, 'd')};
+    for (const std::string& text : texts)
+        d.SetText(text);
+    // Each step holds the 60 bytes it replaced; twice the text (120 bytes,
+    // more than the limit set) is kept: the last two steps.
+    d.Undo();
+    EXPECT_EQ(d.View(), texts[2]);
+    d.Undo();
+    EXPECT_EQ(d.View(), texts[1]);
+    EXPECT_FALSE(d.CanUndo());
+    d.Redo();
+    d.Redo();
+    EXPECT_EQ(d.View(), texts[3]);
+}
+
 TEST(Document, WritingTheSameTextChangesNothing)
 {
     Document d = WithText("same");

@@ -64,6 +64,10 @@ public:
     };
     Range Undo();
     Range Redo();
+    // The history keeps the removed text of its steps; when that grows past
+    // this many bytes (and past twice the text), the oldest steps go, one
+    // step always stays. 256 MiB unless set.
+    void SetHistoryLimit(std::size_t bytes) noexcept { history_limit_ = bytes; }
 
     // ---- lines ------------------------------------------------------------
     std::size_t LineCount() const noexcept;
@@ -93,11 +97,13 @@ private:
     std::unique_ptr<Impl> impl_;
     std::uint64_t version_ = 0;
     bool typing_open_ = false;
+    std::size_t history_limit_ = std::size_t{256} << 20;
 
     void Edit(std::size_t pos, std::size_t count, std::string_view text);
     std::string TakeOut(std::size_t pos, std::size_t length);
     void PutBack(std::size_t pos, std::string bytes);
     void RebuildLines();
+    void TrimHistory();
 };
 
 }  // namespace wexlor
