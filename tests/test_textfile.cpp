@@ -159,6 +159,29 @@ TEST_F(TextFiles, FusedImportEqualsDecodeThenConvert)
     EXPECT_EQ(DecodeTextContent({mkNone, long_text + "\xFF"}).bytes(), long_text + "\xFF");
 }
 
+TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::size_t replaced;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"UTF-8 that converts exactly, a '?' of its own", "\xE4\xB8\xAD?", 0},
+        {"unmarked UTF-8 with a four-byte emoji breaks the rule: bytes kept", "\xED\x95\x9C a \xF0\x9F\x98\x80", 0},
+        {"marked UTF-8 Korean and Thai", "\xEF\xBB\xBF\xED\x95\x9C\xE0\xB8\x81", 2},
+        {"UTF-16 emoji as a pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE" "A\0", 8), 1},
+        {"GBK taken byte for byte", "\xD6\xD0?\xFF", 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const LoadedText loaded = LoadTextFileCounting(Write("count.txt", c.file));
+        EXPECT_EQ(loaded.replaced, c.replaced) << c.name;
+        EXPECT_EQ(loaded.text, LoadTextFile(dir_ / "count.txt")) << c.name;
+    }
+}
+
 TEST_F(TextFiles, ImportThenSaveGivesBackTheSameFile)
 {
     const std::string original = "\xD6\xD0\xCE\xC4\r\nline\nlone CR\r\xFF\x81 \xB0";

@@ -153,4 +153,58 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
 
 NarrowText LoadTextFile(const std::filesystem::path& name) { return DecodeTextContent(ReadTextFile(name)); }
 
+namespace {
+
+// Characters of decoded content that the code page lacks: units whose code
+// is '?' though they are not '?', a surrogate pair counted once.
+std::size_t CountReplaced(MarkKind mark, std::string_view content)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t n = content.size();
+    std::size_t replaced = 0;
+    char16_t previous = 0;
+    auto count = [&](char16_t unit) {
+        const bool pair_end = unit >= 0xDC00 && unit <= 0xDFFF && previous >= 0xD800 && previous <= 0xDBFF;
+        if (unit != u'?' && NarrowCode(unit) == '?' && !pair_end)
+            ++replaced;
+        previous = unit;
+    };
+    if (mark == mkUtf16) {
+        for (std::size_t i = 0; i < n; i += 2) {
+            const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
+            if (unit == 0)
+                break;
+            count(unit);
+        }
+        return replaced;
+    }
+    for (std::size_t i = 0; i < n;) {
+        const Step step = DecodeStep(s, i, n);
+        if (step.length == 0)
+            return 0;  // not decoded at all
+        count(step.unit);
+        i += step.length;
+    }
+    return replaced;
+}
+
+}  // namespace
+
+LoadedText LoadTextFileCounting(const std::filesystem::path& name)
+{
+    TextFileContent file = ReadTextFile(name);
+    LoadedText loaded;
+    std::string out;
+    if (!Decode(file.mark, file.content, out)) {
+        loaded.text = NarrowText(std::move(file.content));  // taken byte for byte: nothing replaced
+        return loaded;
+    }
+    // Only a text with a '?' in it can have replaced characters: count them
+    // then, in a second pass over the content.
+    if (out.find('?') != std::string::npos)
+        loaded.replaced = CountReplaced(file.mark, file.content);
+    loaded.text = NarrowText(std::move(out));
+    return loaded;
+}
+
 }  // namespace wexlor

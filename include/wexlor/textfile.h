@@ -62,6 +62,15 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);
 
+// The same, and how many characters of the file code page 936 lacks (each
+// became '?'; a character outside the BMP counts once, though it gives two).
+// 0 for a file taken byte for byte.
+struct LoadedText {
+    NarrowText text;
+    std::size_t replaced = 0;
+};
+LoadedText LoadTextFileCounting(const std::filesystem::path& name);
+
 // Writes the bytes of `text` up to its first zero byte, nothing else. The
 // old file (if any) is replaced only after the new content is complete and
 // flushed to disk; its permission bits are kept and a symbolic link stays a
