@@ -28,11 +28,11 @@ QString ToMessageText(const NarrowText& text)
     return FromUnits(units);
 }
 
-// Native paths through Qt's own std::filesystem conversions.
-std::filesystem::path ToPath(const QString& name) { return QFileInfo(name).filesystemFilePath(); }
-QString FromPath(const std::filesystem::path& path) { return QFileInfo(path).filePath(); }
-
 }  // namespace
+
+// Native paths through Qt's own std::filesystem conversions.
+std::filesystem::path NativePath(const QString& name) { return QFileInfo(name).filesystemFilePath(); }
+QString QtFileName(const std::filesystem::path& path) { return QFileInfo(path).filePath(); }
 
 void ShowMessage(QWidget* owner, const NarrowText& caption, const NarrowText& text)
 {
@@ -96,7 +96,7 @@ FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter) : dialo
 bool FileDialog::Execute()
 {
     if (!fileName_.empty())
-        dialog_->selectFile(FromPath(fileName_));
+        dialog_->selectFile(QtFileName(fileName_));
     dialog_->selectNameFilter(filters_.value(filterIndex_ - 1));
     const int result = dialog_->exec();
     // A name typed and confirmed with Enter can leave the name completer's
@@ -108,7 +108,7 @@ bool FileDialog::Execute()
     }
     if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return false;
-    fileName_ = ToPath(dialog_->selectedFiles().constFirst());
+    fileName_ = NativePath(dialog_->selectedFiles().constFirst());
     // The dialog names the chosen type by its label as shown.
     const QString chosen = dialog_->selectedNameFilter();
     const qsizetype index = std::max(labels_.indexOf(chosen), filters_.indexOf(chosen));

@@ -36,6 +36,10 @@ void ShowFailure(QWidget* owner, const QString& caption, std::string_view messag
 // failure that escapes it (memory exhausted as "Out of memory").
 void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler);
 
+// A native path from a Qt file name, and back.
+std::filesystem::path NativePath(const QString& name);
+QString QtFileName(const std::filesystem::path& path);
+
 // A file dialog that behaves as one object for the life of the window: it
 // remembers the last file name and file type chosen and offers them again.
 // The filter is given as "label|patterns|label|patterns...", patterns
@@ -46,6 +50,9 @@ public:
 
     bool Execute();  // true when a name was confirmed, false on cancel
     std::filesystem::path FileName() const { return fileName_; }
+    // A file opened another way (dropped, named on the command line) is
+    // offered the next time, as if chosen here.
+    void Remember(const std::filesystem::path& name) { fileName_ = name; }
     QFileDialog* dialog() const { return dialog_; }
 
 private:

@@ -917,22 +917,30 @@ void DocumentEditor::timerEvent(QTimerEvent* event)
     viewport()->update(CaretRect().translated(-viewport()->pos()).adjusted(-2, 0, 2, 0));
 }
 
+// Dropped text is inserted; dropped files are the window's (an import), so
+// they are left to it.
 void DocumentEditor::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (event->mimeData()->hasText() && !event->mimeData()->hasUrls())
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void DocumentEditor::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (event->mimeData()->hasText() && !event->mimeData()->hasUrls())
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void DocumentEditor::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
         return;
+    }
     MoveCaret(PositionAt(event->position().toPoint()), false);
     InsertMime(event->mimeData());
     event->acceptProposedAction();

@@ -40,6 +40,8 @@ public:
     // The text as one block of bytes, valid until the next change.
     std::string_view Text() { return document_.View(); }
     bool IsEmpty() const noexcept { return document_.Empty(); }
+    // Changes with every change of the text.
+    std::uint64_t Version() const noexcept { return document_.Version(); }
     // The whole text becomes `text` (one step of undo); nothing at all
     // happens when it is that already.
     void SetText(std::string text);

@@ -1,11 +1,16 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include "dialogs.h"
@@ -63,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
     CreateComponents();
     BindHandlers();
     FormCreate();
+    setAcceptDrops(true);
 }
 
 TForm1::~TForm1() = default;
@@ -127,15 +133,59 @@ void TForm1::BindHandlers()
         {Button7, &TForm1::Button7Click}, {Button8, &TForm1::Button8Click},
     };
     for (const auto& [button, handler] : bindings)
-        connect(button, &QPushButton::clicked, this, [this, handler = handler] { Run(handler); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Run(&TForm1::Timer1Timer); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = handler] { Run([this, handler] { (this->*handler)(); }); });
+    // The tick shows its failures the same way; it is no command, so it
+    // drops no input.
+    connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded(this, windowTitle(), [this] { Timer1Timer(); }); });
+
+    // Shortcuts, named in the buttons' tooltips.
+    auto shortcut = [this](const char* keys, const std::function<void()>& action) {
+        connect(new QShortcut(QKeySequence(QLatin1String(keys)), this), &QShortcut::activated, this, action);
+    };
+    shortcut("Ctrl+O", [this] { Run([this] { Button1Click(); }); });
+    shortcut("Ctrl+S", [this] { Run([this] { Button3Click(); }); });  // does nothing on an empty document
+    shortcut("Ctrl+Q", [this] { close(); });
+    shortcut("Ctrl+W", [this] { close(); });
+    Button1->setToolTip(QStringLiteral("导入文件 (Ctrl+O)"));
+    Button3->setToolTip(QStringLiteral("保存 (Ctrl+S)"));
 }
 
-// Every click and tick runs here: a failure is shown with the window's
-// caption, the application title.
-void TForm1::Run(void (TForm1::*handler)())
+namespace {
+
+// Swallows the clicks and keys that queued up while a command worked, so
+// that a second click on a busy button does not run the command again.
+class DropQueuedInput : public QObject {
+public:
+    DropQueuedInput() { qApp->installEventFilter(this); }
+    ~DropQueuedInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
+// Every command runs here: a failure is shown with the window's caption,
+// the application title; input that arrived meanwhile is dropped.
+void TForm1::Run(const std::function<void()>& work)
 {
-    RunGuarded(this, windowTitle(), [this, handler] { (this->*handler)(); });
+    RunGuarded(this, windowTitle(), work);
+    DropQueuedInput drop;
+    QCoreApplication::processEvents();
 }
 
 // The wait cursor while a command works on the document.
@@ -171,8 +221,7 @@ void TForm1::Button1Click()
 {
     if (!OpenDialog1->Execute())
         return;
-    BusyCursor busy;
-    WriteEditor(RichEdit1, LoadTextFile(OpenDialog1->FileName()));
+    ImportFile(OpenDialog1->FileName());
 }
 
 // 转成大写: letters a..z of the document become A..Z.
@@ -206,15 +255,7 @@ void TForm1::Button4Click()
 }
 
 // 保存: the document is written to a file chosen in the save dialog.
-void TForm1::Button3Click()
-{
-    if (EditorIsEmpty(RichEdit1))
-        return;
-    if (!SaveDialog1->Execute())
-        return;
-    BusyCursor busy;
-    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1));
-}
+void TForm1::Button3Click() { SaveDocument(); }
 
 // The creation handler: centres the window on the primary screen, 10
 // pixels above the middle, and makes its caption the application title.
@@ -252,6 +293,110 @@ void TForm1::Button7Click()
         count = Count(document, source.view());
     }
     ShowMessage(this, NarrowFromQString(QStringLiteral("字符统计")), CountMessage(count, source.view()));
+}
+
+// ---- import, save and closing --------------------------------------------------
+
+void TForm1::ImportFile(const std::filesystem::path& name)
+{
+    OpenDialog1->Remember(name);
+    LoadedText loaded;
+    {
+        BusyCursor busy;
+        loaded = LoadTextFileCounting(name);
+        WriteEditor(RichEdit1, std::move(loaded.text));
+        MarkUnmodified();
+    }
+    if (loaded.replaced > 0) {
+        // Saving now would write '?' over those characters of the original.
+        ShowMessage(this, NarrowFromQString(windowTitle()),
+                    NarrowFromQString(QStringLiteral("有 %1 个字符无法用 GBK 表示，已替换为“?”。保存时请勿覆盖原文件。")
+                                          .arg(loaded.replaced)));
+    }
+}
+
+void TForm1::OpenFile(const std::filesystem::path& name)
+{
+    Run([this, name] { ImportFile(name); });
+}
+
+bool TForm1::SaveDocument()
+{
+    if (EditorIsEmpty(RichEdit1))
+        return false;
+    if (!SaveDialog1->Execute())
+        return false;
+    BusyCursor busy;
+    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1));
+    MarkUnmodified();
+    return true;
+}
+
+void TForm1::MarkUnmodified()
+{
+    saved_version_ = RichEdit1->Version();
+    saved_text_ = FingerprintOf(ReadEditor(RichEdit1));
+}
+
+// Changed since the last import or save: a text typed back to the same
+// counts as unchanged.
+bool TForm1::IsModified()
+{
+    return RichEdit1->Version() != saved_version_ && FingerprintOf(ReadEditor(RichEdit1)) != saved_text_;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!IsModified()) {
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, windowTitle(), QStringLiteral("文档已修改。关闭前要保存吗？"),
+                    QMessageBox::NoButton, this);
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        event->accept();
+        return;
+    }
+    bool saved = false;
+    if (box.clickedButton() == save)
+        RunGuarded(this, windowTitle(), [this, &saved] { saved = SaveDocument(); });
+    if (saved)
+        event->accept();
+    else
+        event->ignore();  // cancelled, or the save failed: the window and the text stay
+}
+
+// A file dropped from a file manager is imported; of several, the first.
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    event->acceptProposedAction();
+    const QUrl url = urls.first();
+    Run([this, url] {
+        if (!url.isLocalFile())
+            throw FileError("Cannot open file \"" + url.toDisplayString().toStdString() + "\". Not a local file");
+        ImportFile(NativePath(url.toLocalFile()));
+    });
 }
 
 // The availability rule: the six document commands follow the document.

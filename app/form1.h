@@ -7,12 +7,17 @@
 // narrow text, calls one function of the core and writes the result into
 // the document or shows a box; failures are shown by RunGuarded. Timer1
 // keeps Button2..Button7 available exactly while the document is non-empty.
+// Closing with changes that no import or save left asks first.
 
 #include <QPoint>
 #include <QSize>
 #include <QUrl>
 #include <QWidget>
+#include <filesystem>
+#include <functional>
 #include <memory>
+
+#include "wexlor/document.h"
 
 class QGroupBox;
 class QPushButton;
@@ -38,6 +43,15 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // Imports a file as 导入文件 does: one named on the command line.
+    void OpenFile(const std::filesystem::path& name);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private slots:
     void Button8Click();
     void Button1Click();
@@ -54,7 +68,11 @@ private:
     void CreateControls();
     void CreateComponents();
     void BindHandlers();
-    void Run(void (TForm1::*handler)());
+    void Run(const std::function<void()>& work);
+    void ImportFile(const std::filesystem::path& name);
+    bool SaveDocument();  // true once the document is written
+    bool IsModified();
+    void MarkUnmodified();
 
     DocumentEditor* RichEdit1;
     QPushButton* Button1;
@@ -72,6 +90,10 @@ private:
     QPushButton* Button8;
     std::unique_ptr<FileDialog> SaveDialog1;
     QTimer* Timer1;
+
+    // What the last import or save left, to tell whether closing loses work.
+    std::uint64_t saved_version_ = 0;
+    Fingerprint saved_text_ = FingerprintOf({});
 };
 
 }  // namespace wexlor

@@ -1,12 +1,19 @@
 // Start and end: the application object, the look and language, the one
 // window, the message loop. Exit code 0 once the window is closed; 1 with
 // one line on stderr when no window can be created (no display, say).
+//
+//   wexlor [FILE]    opens the window, FILE imported into it
+//   wexlor --help    a short text, no window
+//   wexlor --version
 
 #include <QApplication>
 #include <QList>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "dialogs.h"
 #include "form1.h"
 #include "skin.h"
 
@@ -53,6 +60,20 @@ void EndOfStartup()
 
 int main(int argc, char* argv[])
 {
+    // Answered before any window system is asked for.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: wexlor [FILE]\n"
+                        "Text chores on Simplified Chinese text (GBK): case, byte listing, replace, count.\n"
+                        "FILE (UTF-8, UTF-16 or GBK) is imported into the window at start.\n");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("wexlor %s\n", WEXLOR_VERSION);
+            return 0;
+        }
+    }
+
     g_previousHandler = qInstallMessageHandler(StartupMessages);
     QApplication app(argc, argv);
     EndOfStartup();
@@ -63,6 +84,12 @@ int main(int argc, char* argv[])
 
     wexlor::TForm1 form;
     form.show();
+    // A file named on the command line (Qt has taken its own options out).
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        const std::filesystem::path file = wexlor::NativePath(arguments.at(1));
+        QTimer::singleShot(0, &form, [&form, file] { form.OpenFile(file); });
+    }
     app.exec();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 #include "cp936_tables.h"
@@ -98,6 +99,37 @@ std::string_view Document::View()
 {
     const char* data = impl_->text.Contiguous();
     return {data, Length()};
+}
+
+Fingerprint FingerprintOf(std::string_view text) noexcept
+{
+    // Two independent multiply-rotate lanes over 8-byte words, then the tail
+    // and the length, each finished by an avalanche.
+    constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull;
+    constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4Full;
+    constexpr std::uint64_t kP3 = 0x165667B19E3779F9ull;
+    std::uint64_t a = 0x243F6A8885A308D3ull;
+    std::uint64_t b = 0x13198A2E03707344ull;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        a = std::rotl(a ^ (word * kP1), 31) * kP2;
+        b = std::rotl(b + (word * kP3), 27) * kP1 + 0x52DCE729;
+    }
+    std::uint64_t tail = 0;
+    if (i < text.size())
+        std::memcpy(&tail, text.data() + i, text.size() - i);
+    a = std::rotl(a ^ (tail * kP1), 31) * kP2 ^ text.size();
+    b = std::rotl(b + (tail * kP3), 27) * kP1 + text.size();
+    auto finish = [](std::uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 33);
+    };
+    return {finish(a), finish(b ^ a)};
 }
 
 // ---- changes -----------------------------------------------------------------

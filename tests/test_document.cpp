@@ -264,6 +264,25 @@ TEST(Document, NoZeroByteEverEnters)
     EXPECT_EQ(Lines(d), reference::LineStarts(kept));
 }
 
+TEST(Document, FingerprintsTellTextsApart)
+{
+    EXPECT_EQ(FingerprintOf("same text"), FingerprintOf(std::string("same text")));
+    // Texts that differ in one bit, in length only, or in order.
+    std::mt19937 random(12);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 40, 'x');
+        for (char& c : text)
+            c = static_cast<char>(random());
+        std::string other = text;
+        if (!other.empty())
+            other[random() % other.size()] ^= static_cast<char>(1 << (random() % 8));
+        else
+            other = std::string(1, '\0');
+        ASSERT_NE(FingerprintOf(text), FingerprintOf(other)) << round;
+        ASSERT_NE(FingerprintOf(text), FingerprintOf(text + '\0')) << round;
+    }
+}
+
 TEST(Document, Words)
 {
     Document d = WithText("hello  world_1, \xD6\xD0\xCE\xC4x\r\nend");

@@ -725,6 +725,207 @@ private slots:
         process.waitForFinished();
     }
 
+    void dropOfFiles_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("failure");
+        // clang-format off
+        QTest::newRow("a file") << "file" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("two files: the first") << "two files" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("a folder") << "folder" << QByteArray("keep") << "Is a directory.";
+        QTest::newRow("not a local file") << "web" << QByteArray("keep") << "Not a local file.";
+        // clang-format on
+    }
+
+    void dropOfFiles()
+    {
+        QFETCH(QString, what);
+        QFETCH(QByteArray, document);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("dropped.txt"));
+        WriteFile(file, "\xEF\xBB\xBF\xE4\xB8\xAD dropped");  // UTF-8 with its mark, decoded as an import does
+        WriteFile(dir.filePath(QStringLiteral("second.txt")), "second");
+        WriteEditor(Doc(), N("keep"));
+        QList<QUrl> urls;
+        if (what == "file" || what == "two files")
+            urls << QUrl::fromLocalFile(file);
+        if (what == "two files")
+            urls << QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.txt")));
+        if (what == "folder")
+            urls << QUrl::fromLocalFile(dir.path());
+        if (what == "web")
+            urls << QUrl(QStringLiteral("https://example.org/a.txt"));
+        QMimeData mime;
+        mime.setUrls(urls);  // file managers offer the names as text too
+        mime.setText(urls.first().toString());
+        const SeenBox seen = RecordBox([&] {
+            const QPoint middle = Doc()->viewport()->rect().center();
+            QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Doc()->viewport(), &enter);
+            QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Doc()->viewport(), &drop);
+        });
+        QCOMPARE(DocumentBytes(), document);
+        QCOMPARE(seen.shown, !failure.isEmpty());
+        if (seen.shown) {
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+            QVERIFY2(seen.text.endsWith(failure), qPrintable(seen.text));
+        } else {
+            // The import dialog offers the dropped file next time.
+            AnswerFileDialog([&] { Button("Button1")->click(); }, QString(),
+                             [&](QFileDialog* dialog) { QCOMPARE(dialog->selectedFiles().value(0), file); });
+        }
+    }
+
+    void closingAsks_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        // clang-format off
+        QTest::newRow("unchanged: closes at once") << false << QString() << true << false;
+        QTest::newRow("changed: 不保存") << true << "不保存" << true << false;
+        QTest::newRow("changed: 取消") << true << "取消" << false << false;
+        QTest::newRow("changed: 保存") << true << "保存" << true << true;
+        QTest::newRow("changed: 保存, save dialog cancelled") << true << "保存 cancel" << false << false;
+        // clang-format on
+    }
+
+    void closingAsks()
+    {
+        QFETCH(bool, modified);
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("kept.txt"));
+        // Typed and typed back counts as unchanged.
+        QTest::keyClicks(Doc(), QStringLiteral("x"));
+        QTest::keyClick(Doc(), Qt::Key_Backspace);
+        if (modified)
+            QTest::keyClicks(Doc(), QStringLiteral("work"));
+        QString question;
+        QPointer<QTimer> watcher = WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            question = box->windowTitle() + u'|' + box->text();
+            QStringList names;
+            for (QAbstractButton* button : box->buttons())
+                names << button->text();
+            QCOMPARE(names.size(), 3);
+            QVERIFY(names.contains(QStringLiteral("保存")) && names.contains(QStringLiteral("不保存")) &&
+                    names.contains(QStringLiteral("取消")));
+            QCOMPARE(box->parentWidget(), form.get());
+            if (answer.startsWith(QStringLiteral("保存")))
+                AnswerFileDialog([] {}, answer == QStringLiteral("保存") ? out : QString());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer.section(u' ', 0, 0))
+                    button->click();
+        });
+        const bool result = form->close();
+        delete watcher.data();
+        QCOMPARE(result, closed);
+        QCOMPARE(question.isEmpty(), !modified);
+        if (modified)
+            QVERIFY(question.startsWith(QStringLiteral("Wexlor|")));
+        QCOMPARE(QFile::exists(out), written);
+        if (written)
+            QCOMPARE(ReadFile(out), QByteArray("work"));
+        if (!closed)
+            QCOMPARE(DocumentBytes(), QByteArray("work"));
+    }
+
+    void questionMarksAfterAnImportAreCounted()
+    {
+        QTemporaryDir dir;
+        const QString lossy = dir.filePath(QStringLiteral("lossy.txt"));
+        WriteFile(lossy, "\xEF\xBB\xBF\xED\x95\x9C\xEA\xB5\xAD \xE4\xB8\xAD?");  // 한국 中?
+        const QString exact = dir.filePath(QStringLiteral("exact.txt"));
+        WriteFile(exact, "\xE4\xB8\xAD?");
+        const SeenBox seen = RecordBox([&] { form->OpenFile(NativePath(lossy)); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.caption, QStringLiteral("Wexlor"));
+        QVERIFY2(seen.text.contains(QStringLiteral(" 2 ")), qPrintable(seen.text));
+        QCOMPARE(DocumentBytes(), QByteArray("?? \xD6\xD0?"));
+        const SeenBox none = RecordBox([&] { form->OpenFile(NativePath(exact)); });
+        QVERIFY(!none.shown);
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0?"));
+    }
+
+    void shortcuts()
+    {
+        QApplication::setActiveWindow(form.get());
+        Doc()->setFocus();
+        QVERIFY(Button("Button1")->toolTip().contains(QStringLiteral("Ctrl+O")));
+        QVERIFY(Button("Button3")->toolTip().contains(QStringLiteral("Ctrl+S")));
+        QString opened;
+        auto record = [&](QFileDialog* dialog) { opened = dialog->objectName(); };
+        auto press = [&](Qt::Key key) {
+            QApplication::setActiveWindow(form.get());  // as the window manager does once a dialog closes
+            QTest::keyClick(Doc(), key, Qt::ControlModifier);
+        };
+        AnswerFileDialog([&] { press(Qt::Key_O); }, QString(), record);
+        QCOMPARE(opened, QStringLiteral("OpenDialog1"));
+        opened.clear();
+        press(Qt::Key_S);  // empty document: nothing
+        QVERIFY(opened.isEmpty());
+        QTest::keyClicks(Doc(), QStringLiteral("x"));
+        QCOMPARE(DocumentBytes(), QByteArray("x"));
+        AnswerFileDialog([&] { press(Qt::Key_S); }, QString(), record);
+        QCOMPARE(opened, QStringLiteral("SaveDialog1"));
+        QTest::keyClick(Doc(), Qt::Key_Backspace);  // unchanged again: closing asks nothing
+        press(Qt::Key_W);
+        QTRY_VERIFY(!form->isVisible());
+        form->show();
+        press(Qt::Key_Q);
+        QTRY_VERIFY(!form->isVisible());
+    }
+
+    void clicksWhileBusyDoNotRunAgain()
+    {
+        WriteEditor(Doc(), N("abc"));
+        Invoke("Timer1Timer");
+        // A click on 转成ASCII that queued up while 转成大写 worked.
+        const QPoint centre = Button("Button4")->rect().center();
+        QCoreApplication::postEvent(Button("Button4"), new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                       Button("Button4")->mapToGlobal(centre),
+                                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(Button("Button4"), new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                                       Button("Button4")->mapToGlobal(centre),
+                                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        Button("Button2")->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+    }
+
+    void commandLine()
+    {
+        for (const char* option : {"--help", "--version"}) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("DISPLAY"));  // no window is needed for these
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(WEXLOR_BINARY), {QString::fromLatin1(option)});
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitCode(), 0);
+            const QByteArray out = process.readAllStandardOutput();
+            QVERIFY2(out.startsWith(option == std::string("--help") ? "Usage: wexlor [FILE]" : "wexlor 1."),
+                     out.constData());
+        }
+        // A file that cannot be read: the window shows the failure and stays.
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(WEXLOR_BINARY), {QStringLiteral("/nonexistent/file.txt")});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(!process.waitForFinished(1500));
+        process.kill();
+        process.waitForFinished();
+    }
+
     void exitCodeWithoutDisplay()
     {
         QProcess process;

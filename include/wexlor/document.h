@@ -25,6 +25,16 @@
 
 namespace wexlor {
 
+// A 128-bit fingerprint of a text: equal texts give equal fingerprints, and
+// different texts practically never do. To tell whether a document is back
+// to what was saved without keeping a copy of it.
+struct Fingerprint {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
+};
+Fingerprint FingerprintOf(std::string_view text) noexcept;
+
 class Document {
 public:
     Document();
