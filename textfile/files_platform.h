@@ -1,0 +1,38 @@
+#pragma once
+// What the import and the save need of the system, one implementation per
+// system (files_posix.cpp, files_win32.cpp, chosen by CMake), and the
+// failure texts they share.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace wexlor::files {
+
+namespace fs = std::filesystem;
+
+// ---- failures (files_common.cpp) ----------------------------------------------
+// The name made absolute, as UTF-8, for messages.
+std::string PathText(const fs::path& name);
+// The system's description of an error, without trailing blanks, line
+// breaks, control characters and full stops.
+std::string Description(int error);
+[[noreturn]] void FailOpen(const fs::path& name, const std::string& reason);
+[[noreturn]] void FailCreate(const fs::path& name, const std::string& reason);
+[[noreturn]] void FailWrite(const fs::path& name, const std::string& reason);
+inline constexpr const char* kNotRegular = "Not a regular file";
+
+// ---- reading (per system) -------------------------------------------------------
+// Opens a file for reading without waiting (a FIFO does not block); -1 and
+// errno on failure.
+int OpenForReading(const fs::path& name);
+enum class Kind { Regular, Folder, Other };
+// The kind and the size of an open file; false and errno on failure.
+bool Inspect(int fd, Kind* kind, std::uint64_t* size);
+// Up to n bytes; 0 at the end, -1 and errno on failure.
+long long ReadSome(int fd, char* buffer, std::size_t n);
+bool SeekToStart(int fd);
+void Close(int fd);
+
+}  // namespace wexlor::files
