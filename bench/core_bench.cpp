@@ -403,6 +403,19 @@ void WriteFile(benchmark::State& state)
     Throughput(state, text.size(), [&] { WriteTextFile(path, text); });
 }
 
+// The same written in place: the file has a second name (a hard link), so
+// replacing it by a new file would split the two.
+void WriteFileInPlace(benchmark::State& state)
+{
+    const std::string& text = Input("mixed64");
+    const fs::path path = BenchFolder() / "linked.txt";
+    const fs::path other = BenchFolder() / "linked-too.txt";
+    WriteTextFile(path, text);
+    if (!fs::exists(other))
+        fs::create_hard_link(path, other);
+    Throughput(state, text.size(), [&] { WriteTextFile(path, text); });
+}
+
 // Anchor: write the bytes to a file and fsync it.
 void PlainWriteFsync(benchmark::State& state)
 {
@@ -473,6 +486,7 @@ void Register()
     reg("load_utf8_breaks_at_end/chinese64", [utf8_late](benchmark::State& st) { LoadFile(st, utf8_late); });
     reg("copy_of_content/chinese64", [](benchmark::State& st) { CopyOfContent(st, "chinese64"); });
     reg("write_text_file/mixed64", [](benchmark::State& st) { WriteFile(st); });
+    reg("write_text_file_in_place/mixed64", [](benchmark::State& st) { WriteFileInPlace(st); });
     reg("plain_write_fsync/mixed64", [](benchmark::State& st) { PlainWriteFsync(st); });
 }
 
@@ -582,6 +596,8 @@ int main(int argc, char** argv)
         {"import breaking at the end vs UTF-8 import + one copy",
          t("load_utf8_breaks_at_end/chinese64") / (t("load_utf8/chinese64") + t("copy_of_content/chinese64")), 1.0,
          true});
+    ratios.push_back({"WriteTextFile in place vs plain write + fsync",
+                      t("write_text_file_in_place/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
     ratios.push_back({"WriteTextFile vs plain write + fsync",
                       t("write_text_file/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
     const double peak_utf8 = MeasurePeak(argv[0], BenchFolder() / "utf8-chinese.txt");

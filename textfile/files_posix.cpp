@@ -323,9 +323,8 @@ bool SaveByRename(const fs::path& name, const Target& target, int folder, std::s
         remove_temp();
         FailWrite(name, Description(error));
     }
-    if (const int error = Run(Step::kReplace, [&] {
-            return ::renameat(folder, temp.c_str(), folder, target.leaf.c_str());
-        })) {
+    if (const int error =
+            Run(Step::kReplace, [&] { return ::renameat(folder, temp.c_str(), folder, target.leaf.c_str()); })) {
         remove_temp();
         FailWrite(name, Description(error));
     }
@@ -359,7 +358,8 @@ void SaveInPlace(const fs::path& name, const Target& target, std::string_view te
             return 0;
 #endif
         });
-        if (error != 0 && error != EOPNOTSUPP && error != ENOSYS)  // a file system that cannot reserve is written anyway
+        if (error != 0 && error != EOPNOTSUPP &&
+            error != ENOSYS)  // a file system that cannot reserve is written anyway
             FailWrite(name, Description(error));
     }
     if (save_seam::before_first_byte)

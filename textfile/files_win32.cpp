@@ -34,8 +34,9 @@ bool Inspect(int fd, Kind* kind, std::uint64_t* size)
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0)
         return false;
-    *kind = (st.st_mode & _S_IFMT) == _S_IFREG ? Kind::Regular : (st.st_mode & _S_IFMT) == _S_IFDIR ? Kind::Folder
-                                                                                                      : Kind::Other;
+    *kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? Kind::Regular
+            : (st.st_mode & _S_IFMT) == _S_IFDIR ? Kind::Folder
+                                                 : Kind::Other;
     *size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -94,7 +95,8 @@ void WriteTextFile(const fs::path& name, std::string_view text)
     };
     std::size_t done = 0;
     while (done < text.size()) {
-        const int r = _write(fd, text.data() + done, static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 30)));
+        const int r =
+            _write(fd, text.data() + done, static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 30)));
         if (r <= 0)
             fail_write(r < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(r);

@@ -1,0 +1,363 @@
+// The save on POSIX systems, tried as an attacker and as a careful
+// administrator would: nodes that are no regular file, owners, modes and
+// attributes, the new file's privacy, faults at every step, file size
+// limits, long names, hard links, unwritable folders, symbolic links and
+// read-only file systems. Real files in temporary folders; other users and
+// device nodes where the tests run as root (skipped with a reason otherwise).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "save_seam.h"
+#include "wexlor/textfile.h"
+
+using namespace wexlor;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+class Save : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("wexlor-save-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        save_seam::fail = nullptr;
+        save_seam::before_first_byte = nullptr;
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path Write(const fs::path& name, const std::string& bytes)
+    {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string FailureOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const FileError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    static std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\". "; }
+    static struct stat Stat(const fs::path& path)
+    {
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        return st;
+    }
+    // Entries of the folder: no temporary file may be left.
+    std::size_t Entries() const
+    {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}));
+    }
+    // Runs `body` in a child process; its exit code (or 128 + the signal that ended it).
+    static int InChild(const std::function<int()>& body)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(body());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    fs::path dir_;
+};
+
+bool Root() { return ::geteuid() == 0; }
+
+}  // namespace
+
+TEST_F(Save, NodesThatAreNoRegularFilesAreRefusedUntouched)
+{
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path socket = dir_ / "socket";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<fs::path> nodes = {fifo, socket};
+    const fs::path device = dir_ / "null";
+    if (Root() && ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+        nodes.push_back(device);
+    for (const fs::path& node : nodes) {
+        const fs::path link = dir_ / (node.filename().string() + "-link");
+        fs::create_symlink(node, link);
+        const mode_t kind = Stat(node).st_mode & S_IFMT;
+        for (const fs::path& name : {node, link}) {
+            EXPECT_EQ(FailureOf([&] { WriteTextFile(name, "x"); }),
+                      "Cannot create file " + Quoted(name) + "Not a regular file");
+            EXPECT_EQ(Stat(node).st_mode & S_IFMT, kind) << node;
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
+    }
+    ::close(s);
+    if (nodes.size() < 3)
+        GTEST_SKIP() << "the device node case needs root (mknod)";
+}
+
+TEST_F(Save, OwnerModeSpecialBitsAndAttributesComeThrough)
+{
+    if (!Root())
+        GTEST_SKIP() << "needs root to save another user's file";
+    struct Case {
+        const char* name;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{"a 0640 file of another user", 0640}, Case{"a setuid file of another user", 04755}}) {
+        const fs::path path = Write("owned.txt", "old");
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const bool attributes = ::setxattr(path.c_str(), "user.origin", "kept", 4, 0) == 0;
+        WriteTextFile(path, "new");
+        const struct stat st = Stat(path);
+        EXPECT_EQ(Read(path), "new") << c.name;
+        EXPECT_EQ(st.st_uid, kNobody) << c.name;
+        EXPECT_EQ(st.st_gid, kNobody) << c.name;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+        if (attributes) {
+            char value[8] = {};
+            EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 4) << c.name;
+            EXPECT_STREQ(value, "kept") << c.name;
+        }
+        fs::remove(path);
+    }
+}
+
+TEST_F(Save, TheNewFileIsPrivateBeforeItsFirstByte)
+{
+    const fs::path secret = Write("secret.txt", "old secret");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    struct stat seen {};
+    bool looked = false;
+    save_seam::before_first_byte = [&](int fd) { looked = ::fstat(fd, &seen) == 0; };
+    WriteTextFile(secret, "new secret");
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(seen.st_mode & 07777, 0600u);
+    EXPECT_EQ(seen.st_size, 0);
+    EXPECT_NE(seen.st_ino, Stat(dir_ / "nothing").st_ino);
+    EXPECT_EQ(Read(secret), "new secret");
+    EXPECT_EQ(Stat(secret).st_mode & 07777, 0600u);
+    // A new file gets the usual mode for new files (0666 less the umask).
+    const mode_t mask = ::umask(022);
+    WriteTextFile(dir_ / "fresh.txt", "x");
+    ::umask(mask);
+    EXPECT_EQ(Stat(dir_ / "fresh.txt").st_mode & 07777, 0644u);
+}
+
+TEST_F(Save, AFaultAtAnyStepKeepsTheOldFileAndLeavesNothing)
+{
+    using save_seam::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        int error;
+        bool hard_link;  // written in place
+        const char* message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"mode cannot be set",   Step::kMode,     EPERM,  false, "Cannot create file"},
+        {"disk full",            Step::kWrite,    ENOSPC, false, "Cannot write file"},
+        {"sync fails",           Step::kSyncFile, EIO,    false, "Cannot write file"},
+        {"rename fails",         Step::kReplace,  EXDEV,  false, "Cannot write file"},
+        {"no room in place",     Step::kReserve,  ENOSPC, true,  "Cannot write file"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const fs::path path = Write("doc.txt", "old content");
+        if (c.hard_link)
+            fs::create_hard_link(path, dir_ / "other-link.txt");
+        const std::size_t entries = Entries();
+        save_seam::fail = [&](Step step) { return step == c.step ? c.error : 0; };
+        const std::string message = FailureOf([&] { WriteTextFile(path, "the much longer new content"); });
+        save_seam::fail = nullptr;
+        EXPECT_EQ(message, std::string(c.message) + " " + Quoted(path) + std::strerror(c.error)) << c.name;
+        EXPECT_EQ(Read(path), "old content") << c.name;
+        EXPECT_EQ(Entries(), entries) << c.name << ": a temporary file was left";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    // The folder's sync fails after the rename: reported, the new content stays.
+    const fs::path path = Write("doc.txt", "old");
+    save_seam::fail = [](Step step) { return step == Step::kSyncFolder ? EIO : 0; };
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(path, "new"); }),
+              "Cannot write file " + Quoted(path) + "Input/output error");
+    EXPECT_EQ(Read(path), "new");
+}
+
+TEST_F(Save, AFileSizeLimitFailsTheSaveWithoutEndingTheProgram)
+{
+    for (const bool in_place : {false, true}) {
+        const fs::path path = Write("limited.txt", "old content");
+        if (in_place)
+            fs::create_hard_link(path, dir_ / "second-name.txt");
+        const std::size_t entries = Entries();
+        const int code = InChild([&] {
+            std::signal(SIGXFSZ, SIG_DFL);  // as the program starts: the signal would end it
+            rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string message = FailureOf([&] { WriteTextFile(path, std::string(100000, 'n')); });
+            return message == "Cannot write file " + Quoted(path) + "File too large" ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << (in_place ? "in place" : "by rename");
+        EXPECT_EQ(Read(path), "old content");
+        EXPECT_EQ(Entries(), entries);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+}
+
+TEST_F(Save, LongNamesAndPathsNearTheLimit)
+{
+    std::string name;
+    for (int i = 0; i < 85; ++i)
+        name += "\xE4\xB8\xAD";  // 中: 255 bytes, the longest name a folder entry may have
+    const fs::path path = dir_ / name;
+    WriteTextFile(path, "first");
+    WriteTextFile(path, "second");  // an existing 255-byte name again
+    EXPECT_EQ(Read(path), "second");
+
+    fs::path deep = dir_;
+    while (deep.string().size() < PATH_MAX - 2 - 255)
+        deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    const fs::path far = deep / std::string(PATH_MAX - 2 - deep.string().size(), 'f');  // a name of at most 255 bytes
+    ASSERT_EQ(far.string().size(), static_cast<std::size_t>(PATH_MAX - 1));  // the longest path the system takes
+    WriteTextFile(far, "far");
+    WriteTextFile(far, "farther");
+    EXPECT_EQ(Read(far), "farther");
+}
+
+TEST_F(Save, HardLinksAndUnwritableFoldersAreWrittenInPlace)
+{
+    const fs::path path = Write("linked.txt", "old");
+    const fs::path other = dir_ / "other-name.txt";
+    fs::create_hard_link(path, other);
+    const ino_t inode = Stat(path).st_ino;
+    WriteTextFile(path, "new for both names");
+    EXPECT_EQ(Read(other), "new for both names");
+    EXPECT_EQ(Stat(path).st_ino, inode);
+    EXPECT_EQ(Stat(path).st_nlink, 2u);
+
+    if (!Root())
+        GTEST_SKIP() << "the unwritable folder case needs root to act as another user";
+    // A user who may write the file but not its folder.
+    const fs::path folder = dir_ / "root-only";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0755);
+    const fs::path theirs = folder / "theirs.txt";
+    std::ofstream(theirs) << "old, and longer than the new";
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+    const ino_t their_inode = Stat(theirs).st_ino;
+    const int code = InChild([&] {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            return 2;
+        return FailureOf([&] { WriteTextFile(theirs, "saved"); }).empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Read(theirs), "saved");
+    EXPECT_EQ(Stat(theirs).st_ino, their_inode);
+    EXPECT_EQ(Stat(theirs).st_uid, kNobody);
+}
+
+TEST_F(Save, SymbolicLinkLoopsAndLongChainsAreRefused)
+{
+    fs::create_symlink("b", dir_ / "a");
+    fs::create_symlink("a", dir_ / "b");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(dir_ / "a", "x"); }),
+              "Cannot create file " + Quoted(dir_ / "a") + "Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "a"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "b"));
+    for (int i = 0; i < 41; ++i)
+        fs::create_symlink("chain" + std::to_string(i + 1), dir_ / ("chain" + std::to_string(i)));
+    Write("chain41", "end");
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(dir_ / "chain0", "x"); }),
+              "Cannot create file " + Quoted(dir_ / "chain0") + "Too many levels of symbolic links");
+    EXPECT_EQ(Read(dir_ / "chain41"), "end");
+    // A chain the system allows is written through, and stays links.
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(dir_ / "chain5", "through"); }), "");
+    EXPECT_EQ(Read(dir_ / "chain41"), "through");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "chain5"));
+}
+
+TEST_F(Save, LinksPlantedInStickyFoldersAreNotFollowed)
+{
+    if (!Root())
+        GTEST_SKIP() << "needs root to plant a link as another user";
+    const fs::path shared = dir_ / "shared";  // like /tmp: sticky and writable by all
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path private_folder = dir_ / "private";
+    fs::create_directories(private_folder);
+    ::chmod(private_folder.c_str(), 0700);
+    const fs::path planted = shared / "report.txt";
+    fs::create_symlink(private_folder / "created-by-root.txt", planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kNobody, kNobody), 0);
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(planted, "x"); }),
+              "Cannot create file " + Quoted(planted) + "Permission denied");
+    EXPECT_FALSE(fs::exists(private_folder / "created-by-root.txt"));
+    // The saver's own link there is followed.
+    const fs::path own = shared / "mine.txt";
+    fs::create_symlink(private_folder / "mine.txt", own);
+    WriteTextFile(own, "mine");
+    EXPECT_EQ(Read(private_folder / "mine.txt"), "mine");
+}
+
+TEST_F(Save, AReadOnlyFileSystemIsNamed)
+{
+    const fs::path mount_point = dir_ / "mounted";
+    fs::create_directories(mount_point);
+    const int code = InChild([&] {
+        // A file system of our own, made read-only, in a mount namespace of this child only.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return 77;
+        std::ofstream(mount_point / "file.txt") << "old";
+        if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return 77;
+        const fs::path file = mount_point / "file.txt";
+        const std::string message = FailureOf([&] { WriteTextFile(file, "new"); });
+        return message == "Cannot create file " + Quoted(file) + "Read-only file system" && Read(file) == "old" ? 0 : 1;
+    });
+    if (code == 77)
+        GTEST_SKIP() << "cannot mount a file system here (needs root and mount namespaces)";
+    EXPECT_EQ(code, 0);
+}
