@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
   desktop-file-utils appstream clang-format git
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the format check;
 # core and window under the address and undefined-behaviour sanitizers with
 # a short fuzzing run of each fuzz target; the core once more without SSE2
-# (the plain fallbacks); then the whole project in the dev build (GCC).
+# (the plain fallbacks); the core built for Windows (MinGW-w64) and run
+# under Wine; then the whole project in the dev build (GCC).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,7 +11,7 @@ bash scripts/setup.sh
 bash scripts/check-format.sh
 
 jobs=$(nproc)
-for preset in asan plain dev; do
+for preset in asan plain windows-cross dev; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

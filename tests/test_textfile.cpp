@@ -1,71 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "reference.h"
+#include "temp_folder.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;
 namespace fs = std::filesystem;
 
-namespace {
-
-class TextFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("wexlor-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-
-    fs::path Write(const fs::path& name, const std::string& bytes)
-    {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // The message of the FileError that `action` throws, or "" when none.
-    template <class Action>
-    static std::string FailureOf(Action action)
-    {
-        try {
-            action();
-        } catch (const FileError& e) {
-            return e.what();
-        }
-        return "";
-    }
-
-    std::string Quoted(const fs::path& path) const { return "\"" + path.string() + "\". "; }
-
-    fs::path dir_;
-};
-
-}  // namespace
+using TextFiles = wexlor::testing::TempFolderTest;
 
 TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
 {
@@ -210,20 +158,6 @@ TEST_F(TextFiles, NamesOutsideTheCodePageWork)
     }
 }
 
-TEST_F(TextFiles, SaveKeepsPermissionsAndLinks)
-{
-    const fs::path target = Write("target.txt", "old");
-    ::chmod(target.c_str(), 0640);
-    const fs::path link = dir_ / "link.txt";
-    fs::create_symlink("target.txt", link);
-    WriteTextFile(link, "new");
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Read(target), "new");
-    struct stat st {};
-    ::stat(target.c_str(), &st);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
 TEST_F(TextFiles, FailuresNameTheFileAndLoseNothing)
 {
     const fs::path missing = dir_ / "missing.txt";
@@ -231,22 +165,10 @@ TEST_F(TextFiles, FailuresNameTheFileAndLoseNothing)
               "Cannot open file " + Quoted(missing) + "No such file or directory");
     EXPECT_EQ(FailureOf([&] { LoadTextFile(dir_); }), "Cannot open file " + Quoted(dir_) + "Is a directory");
 
-    const fs::path fifo = dir_ / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(FailureOf([&] { LoadTextFile(fifo); }), "Cannot open file " + Quoted(fifo) + "Not a regular file");
-    EXPECT_EQ(FailureOf([&] { LoadTextFile("/dev/zero"); }), "Cannot open file \"/dev/zero\". Not a regular file");
-
     const fs::path no_folder = dir_ / "no-such-folder" / "a.txt";
     EXPECT_EQ(FailureOf([&] { WriteTextFile(no_folder, "x"); }),
               "Cannot create file " + Quoted(no_folder) + "No such file or directory");
     EXPECT_EQ(FailureOf([&] { WriteTextFile(dir_, "x"); }), "Cannot create file " + Quoted(dir_) + "Is a directory");
-
-    // No write bit: read-only, for root as well.
-    const fs::path read_only = Write("read-only.txt", "keep me");
-    ::chmod(read_only.c_str(), 0444);
-    EXPECT_EQ(FailureOf([&] { WriteTextFile(read_only, "x"); }),
-              "Cannot create file " + Quoted(read_only) + "Permission denied");
-    EXPECT_EQ(Read(read_only), "keep me");
 }
 
 TEST_F(TextFiles, RelativeNamesAreShownAbsolute)
@@ -256,23 +178,6 @@ TEST_F(TextFiles, RelativeNamesAreShownAbsolute)
     const std::string message = FailureOf([] { LoadTextFile("nothing.txt"); });
     fs::current_path(here);
     EXPECT_EQ(message, "Cannot open file " + Quoted(dir_ / "nothing.txt") + "No such file or directory");
-}
-
-TEST_F(TextFiles, ShortWriteKeepsTheOldFile)
-{
-    const fs::path path = Write("old.txt", "old content");
-    // Under a file size limit the write stops short and then fails (EFBIG).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::string message = FailureOf([&] { WriteTextFile(path, std::string(100000, 'n')); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(message, "Cannot write file " + Quoted(path) + "File too large");
-    EXPECT_EQ(Read(path), "old content");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1) << "temporary file removed";
 }
 
 TEST_F(TextFiles, ContentOf2GiBOrMoreIsRefused)
@@ -299,13 +204,4 @@ TEST_F(TextFiles, DecoderStressTestFileComesThroughByteForByte)
     EXPECT_TRUE(DecodeTextContent(mkUtf8, std::string_view(bytes).substr(0, 4357)).empty());
     EXPECT_EQ(LoadTextFile(corpus).bytes(), bytes);
     EXPECT_EQ(EditorToNarrow(NarrowToEditor(bytes)).bytes(), bytes);
-}
-
-TEST_F(TextFiles, FewerBytesThanTheSizeSaidIsAReadError)
-{
-    // sysfs reports 4096 bytes for its attribute files and delivers fewer.
-    const fs::path attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
-    if (!fs::exists(attribute) || fs::file_size(attribute) <= 64)
-        GTEST_SKIP() << "no sysfs attribute file whose size overstates its content here";
-    EXPECT_EQ(FailureOf([&] { LoadTextFile(attribute); }), "Stream read error");
 }

@@ -1,5 +1,8 @@
-// File access on Windows: the CRT's wide calls and MoveFileExW. The save
-// writes a new file beside the target and moves it over once it is whole.
+// File access on Windows: wide-character calls only, long paths through
+// the \\?\ form, reasons from GetLastError(). The save writes a new file
+// beside the target and puts it in place once it is whole and on disk
+// (ReplaceFileW keeps the old file's attributes and security; a new name
+// is moved with write-through).
 
 #include <fcntl.h>
 #include <io.h>
@@ -26,17 +29,43 @@ std::function<void(int)> before_first_byte;
 }  // namespace save_seam
 
 namespace files {
+namespace {
 
-int OpenForReading(const fs::path& name) { return _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+// The absolute path, in the \\?\ form when it is too long for the plain one.
+std::wstring SystemPath(const fs::path& name)
+{
+    std::error_code ec;
+    fs::path full = fs::absolute(name, ec);
+    if (ec)
+        full = name;
+    std::wstring text = full.make_preferred().wstring();
+    if (text.size() >= MAX_PATH - 12 && text.rfind(L"\\\\?\\", 0) != 0)
+        text = text.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + text.substr(2) : L"\\\\?\\" + text;
+    return text;
+}
+
+}  // namespace
+
+int OpenForReading(const fs::path& name)
+{
+    const std::wstring path = SystemPath(name);
+    const int fd = _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0 && errno == EACCES) {
+        // A folder cannot be opened as a file here: say so as Linux does.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+    }
+    return fd;
+}
 
 bool Inspect(int fd, Kind* kind, std::uint64_t* size)
 {
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0)
         return false;
-    *kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? Kind::Regular
-            : (st.st_mode & _S_IFMT) == _S_IFDIR ? Kind::Folder
-                                                 : Kind::Other;
+    const int type = st.st_mode & _S_IFMT;
+    *kind = type == _S_IFREG ? Kind::Regular : type == _S_IFDIR ? Kind::Folder : Kind::Other;
     *size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -51,64 +80,144 @@ void Close(int fd) { _close(fd); }
 
 }  // namespace files
 
+namespace {
+
 using namespace files;
+
+// The reason for a Windows error, in the words the Linux build uses where
+// there are such.
+std::string Reason(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return Description(ENOENT);
+    case ERROR_ACCESS_DENIED:
+        return Description(EACCES);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+        return "The file is open in another program";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return Description(ENOSPC);
+    case ERROR_WRITE_PROTECT:
+        return "Read-only file system";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return Description(ENAMETOOLONG);
+    case ERROR_DIRECTORY:
+        return Description(EISDIR);
+    default:
+        return "Windows error " + std::to_string(error);
+    }
+}
+
+int Injected(save_seam::Step step) { return save_seam::fail ? save_seam::fail(step) : 0; }
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        if (h_ != INVALID_HANDLE_VALUE)
+            CloseHandle(h_);
+    }
+    HANDLE get() const { return h_; }
+    bool Close()
+    {
+        const BOOL ok = CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        return ok != 0;
+    }
+
+private:
+    HANDLE h_;
+};
+
+}  // namespace
 
 void WriteTextFile(const fs::path& name, std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
-    const fs::path& target = name;
+    const std::wstring target = SystemPath(name);
 
-    struct _stat64 old {};
-    const bool exists = _wstat64(target.c_str(), &old) == 0;
-    if (exists && (old.st_mode & _S_IFMT) == _S_IFDIR)
+    WIN32_FILE_ATTRIBUTE_DATA old{};
+    const bool exists = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &old) != 0;
+    if (exists && (old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         FailCreate(name, Description(EISDIR));
-    if (exists && (old.st_mode & _S_IFMT) != _S_IFREG)
-        FailCreate(name, kNotRegular);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (exists && ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) ||
-                   !(old.st_mode & _S_IWRITE)))
+    if (exists && (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY))  // as a missing write bit
         FailCreate(name, Description(EACCES));
+    if (exists && (old.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
+        FailCreate(name, kNotRegular);
+    if (exists) {
+        // Shared with nobody while it is looked at: a file another program
+        // holds open is found here, before anything is written.
+        Handle probe(
+            CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (probe.get() == INVALID_HANDLE_VALUE)
+            FailCreate(name, Reason(GetLastError()));
+    }
 
     // A new file beside the target, under a short name nobody else uses.
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
+    const std::size_t slash = target.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
     std::random_device seed;
-    std::mt19937_64 random(seed());
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (".wexlor-" + std::to_string(random() % 1000000));
-        fd = _wopen(temp.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd < 0 && errno != EEXIST)
-            FailCreate(name, Description(errno));
+    std::mt19937 random(seed());
+    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::wstring temp;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = folder + L"\\.wexlor-";
+        for (int k = 0; k < 6; ++k)
+            temp += letters[random() % 36];
+        created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            FailCreate(name, Reason(GetLastError()));
     }
-    if (fd < 0)
+    if (created == INVALID_HANDLE_VALUE)
         FailCreate(name, Description(EEXIST));
-
-    auto fail_write = [&](int error) {
-        if (fd >= 0)
-            _close(fd);
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        FailWrite(name, Description(error));
+    Handle file(created);
+    auto fail_write = [&](const std::string& reason) {
+        if (file.get() != INVALID_HANDLE_VALUE)
+            file.Close();
+        DeleteFileW(temp.c_str());
+        FailWrite(name, reason);
     };
+
+    if (save_seam::before_first_byte)
+        save_seam::before_first_byte(-1);
+    if (const int injected = Injected(save_seam::Step::kWrite))
+        fail_write(Description(injected));
     std::size_t done = 0;
     while (done < text.size()) {
-        const int r =
-            _write(fd, text.data() + done, static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 30)));
-        if (r <= 0)
-            fail_write(r < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(r);
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
+        if (!WriteFile(file.get(), text.data() + done, chunk, &written, nullptr))
+            fail_write(Reason(GetLastError()));
+        if (written == 0)
+            fail_write(Description(ENOSPC));
+        done += written;
     }
-    if (_commit(fd) != 0)
-        fail_write(errno);
-    const int closed = _close(fd);
-    fd = -1;
-    if (closed != 0)
-        fail_write(errno);
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail_write(EACCES);
+    if (!FlushFileBuffers(file.get()))
+        fail_write(Reason(GetLastError()));
+    if (!file.Close())
+        fail_write(Reason(GetLastError()));
+
+    BOOL placed = exists && ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                         nullptr, nullptr);
+    // A new name, or a replace that did not happen for a reason of its own
+    // (Wine's cannot take some long Unicode paths): moved over with
+    // write-through; a file another program holds still fails here.
+    const DWORD replace_error = placed ? 0 : GetLastError();
+    if (!placed && (!exists || replace_error == ERROR_INVALID_NAME || replace_error == ERROR_CALL_NOT_IMPLEMENTED))
+        placed = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!placed)
+        fail_write(Reason(exists && replace_error != ERROR_INVALID_NAME ? replace_error : GetLastError()));
 }
 
 }  // namespace wexlor

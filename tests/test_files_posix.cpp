@@ -1,4 +1,5 @@
-// The save on POSIX systems, tried as an attacker and as a careful
+// Files on POSIX systems: FIFOs, devices, sysfs, modes and links for the
+// import and the save, and the save tried as an attacker and as a careful
 // administrator would: nodes that are no regular file, owners, modes and
 // attributes, the new file's privacy, faults at every step, file size
 // limits, long names, hard links, unwritable folders, symbolic links and
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "save_seam.h"
+#include "temp_folder.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;
@@ -36,54 +38,19 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-class Save : public ::testing::Test {
+class PosixFiles : public wexlor::testing::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("wexlor-save-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
     void TearDown() override
     {
         save_seam::fail = nullptr;
         save_seam::before_first_byte = nullptr;
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        TempFolderTest::TearDown();
     }
-
-    fs::path Write(const fs::path& name, const std::string& bytes)
-    {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static std::string FailureOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const FileError& e) {
-            return e.what();
-        }
-        return "";
-    }
-    static std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\". "; }
     static struct stat Stat(const fs::path& path)
     {
         struct stat st {};
         ::lstat(path.c_str(), &st);
         return st;
-    }
-    // Entries of the folder: no temporary file may be left.
-    std::size_t Entries() const
-    {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}));
     }
     // Runs `body` in a child process; its exit code (or 128 + the signal that ended it).
     static int InChild(const std::function<int()>& body)
@@ -95,15 +62,13 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-
-    fs::path dir_;
 };
 
 bool Root() { return ::geteuid() == 0; }
 
 }  // namespace
 
-TEST_F(Save, NodesThatAreNoRegularFilesAreRefusedUntouched)
+TEST_F(PosixFiles, NodesThatAreNoRegularFilesAreRefusedUntouched)
 {
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -133,7 +98,7 @@ TEST_F(Save, NodesThatAreNoRegularFilesAreRefusedUntouched)
         GTEST_SKIP() << "the device node case needs root (mknod)";
 }
 
-TEST_F(Save, OwnerModeSpecialBitsAndAttributesComeThrough)
+TEST_F(PosixFiles, OwnerModeSpecialBitsAndAttributesComeThrough)
 {
     if (!Root())
         GTEST_SKIP() << "needs root to save another user's file";
@@ -161,7 +126,7 @@ TEST_F(Save, OwnerModeSpecialBitsAndAttributesComeThrough)
     }
 }
 
-TEST_F(Save, TheNewFileIsPrivateBeforeItsFirstByte)
+TEST_F(PosixFiles, TheNewFileIsPrivateBeforeItsFirstByte)
 {
     const fs::path secret = Write("secret.txt", "old secret");
     ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
@@ -182,7 +147,7 @@ TEST_F(Save, TheNewFileIsPrivateBeforeItsFirstByte)
     EXPECT_EQ(Stat(dir_ / "fresh.txt").st_mode & 07777, 0644u);
 }
 
-TEST_F(Save, AFaultAtAnyStepKeepsTheOldFileAndLeavesNothing)
+TEST_F(PosixFiles, AFaultAtAnyStepKeepsTheOldFileAndLeavesNothing)
 {
     using save_seam::Step;
     struct Case {
@@ -223,7 +188,7 @@ TEST_F(Save, AFaultAtAnyStepKeepsTheOldFileAndLeavesNothing)
     EXPECT_EQ(Read(path), "new");
 }
 
-TEST_F(Save, AFileSizeLimitFailsTheSaveWithoutEndingTheProgram)
+TEST_F(PosixFiles, AFileSizeLimitFailsTheSaveWithoutEndingTheProgram)
 {
     for (const bool in_place : {false, true}) {
         const fs::path path = Write("limited.txt", "old content");
@@ -245,7 +210,7 @@ TEST_F(Save, AFileSizeLimitFailsTheSaveWithoutEndingTheProgram)
     }
 }
 
-TEST_F(Save, LongNamesAndPathsNearTheLimit)
+TEST_F(PosixFiles, LongNamesAndPathsNearTheLimit)
 {
     std::string name;
     for (int i = 0; i < 85; ++i)
@@ -266,7 +231,7 @@ TEST_F(Save, LongNamesAndPathsNearTheLimit)
     EXPECT_EQ(Read(far), "farther");
 }
 
-TEST_F(Save, HardLinksAndUnwritableFoldersAreWrittenInPlace)
+TEST_F(PosixFiles, HardLinksAndUnwritableFoldersAreWrittenInPlace)
 {
     const fs::path path = Write("linked.txt", "old");
     const fs::path other = dir_ / "other-name.txt";
@@ -298,7 +263,7 @@ TEST_F(Save, HardLinksAndUnwritableFoldersAreWrittenInPlace)
     EXPECT_EQ(Stat(theirs).st_uid, kNobody);
 }
 
-TEST_F(Save, SymbolicLinkLoopsAndLongChainsAreRefused)
+TEST_F(PosixFiles, SymbolicLinkLoopsAndLongChainsAreRefused)
 {
     fs::create_symlink("b", dir_ / "a");
     fs::create_symlink("a", dir_ / "b");
@@ -318,7 +283,7 @@ TEST_F(Save, SymbolicLinkLoopsAndLongChainsAreRefused)
     EXPECT_TRUE(fs::is_symlink(dir_ / "chain5"));
 }
 
-TEST_F(Save, LinksPlantedInStickyFoldersAreNotFollowed)
+TEST_F(PosixFiles, LinksPlantedInStickyFoldersAreNotFollowed)
 {
     if (!Root())
         GTEST_SKIP() << "needs root to plant a link as another user";
@@ -341,7 +306,7 @@ TEST_F(Save, LinksPlantedInStickyFoldersAreNotFollowed)
     EXPECT_EQ(Read(private_folder / "mine.txt"), "mine");
 }
 
-TEST_F(Save, AReadOnlyFileSystemIsNamed)
+TEST_F(PosixFiles, AReadOnlyFileSystemIsNamed)
 {
     const fs::path mount_point = dir_ / "mounted";
     fs::create_directories(mount_point);
@@ -360,4 +325,59 @@ TEST_F(Save, AReadOnlyFileSystemIsNamed)
     if (code == 77)
         GTEST_SKIP() << "cannot mount a file system here (needs root and mount namespaces)";
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(PosixFiles, FifosDevicesAndReadOnlyFilesFailWithTheirReason)
+{
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(FailureOf([&] { LoadTextFile(fifo); }), "Cannot open file " + Quoted(fifo) + "Not a regular file");
+    EXPECT_EQ(FailureOf([&] { LoadTextFile("/dev/zero"); }), "Cannot open file \"/dev/zero\". Not a regular file");
+
+    // No write bit: read-only, for root as well.
+    const fs::path read_only = Write("read-only.txt", "keep me");
+    ::chmod(read_only.c_str(), 0444);
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(read_only, "x"); }),
+              "Cannot create file " + Quoted(read_only) + "Permission denied");
+    EXPECT_EQ(Read(read_only), "keep me");
+}
+
+TEST_F(PosixFiles, SaveKeepsPermissionsAndLinks)
+{
+    const fs::path target = Write("target.txt", "old");
+    ::chmod(target.c_str(), 0640);
+    const fs::path link = dir_ / "link.txt";
+    fs::create_symlink("target.txt", link);
+    WriteTextFile(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(target), "new");
+    struct stat st {};
+    ::stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(PosixFiles, ShortWriteKeepsTheOldFile)
+{
+    const fs::path path = Write("old.txt", "old content");
+    // Under a file size limit the write stops short and then fails (EFBIG).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string message = FailureOf([&] { WriteTextFile(path, std::string(100000, 'n')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(message, "Cannot write file " + Quoted(path) + "File too large");
+    EXPECT_EQ(Read(path), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1) << "temporary file removed";
+}
+
+TEST_F(PosixFiles, FewerBytesThanTheSizeSaidIsAReadError)
+{
+    // sysfs reports 4096 bytes for its attribute files and delivers fewer.
+    const fs::path attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+    if (!fs::exists(attribute) || fs::file_size(attribute) <= 64)
+        GTEST_SKIP() << "no sysfs attribute file whose size overstates its content here";
+    EXPECT_EQ(FailureOf([&] { LoadTextFile(attribute); }), "Stream read error");
 }
