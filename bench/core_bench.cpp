@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "overwrite.h"
+#include "peak_memory.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
@@ -522,18 +523,6 @@ int ImportPeak(const char* file)
     const double size = static_cast<double>(fs::file_size(file));
     std::printf("%.0f\n", static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024.0 / size * 1000.0);
     return text.empty() ? 1 : 0;
-}
-
-double MeasurePeak(const char* self, const fs::path& file)
-{
-    const std::string command = std::string(self) + " --import-peak " + file.string();
-    std::FILE* p = popen(command.c_str(), "r");
-    double permille = 0;
-    if (p && std::fscanf(p, "%lf", &permille) != 1)
-        permille = 0;
-    if (p)
-        pclose(p);
-    return permille / 1000.0;
 }
 
 }  // namespace

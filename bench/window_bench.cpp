@@ -31,6 +31,7 @@
 #include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
+#include "peak_memory.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
@@ -155,18 +156,6 @@ int ImportPeak(int argc, char* argv[])
     std::printf("%.0f\n",
                 static_cast<double>(after - before) * 1024.0 / static_cast<double>(fs::file_size(argv[2])) * 1000);
     return 0;
-}
-
-double MeasurePeak(const char* self, const fs::path& file)
-{
-    const std::string command = std::string(self) + " --import-peak " + file.string() + " 2>/dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    double permille = 0;
-    if (p && std::fscanf(p, "%lf", &permille) != 1)
-        permille = 0;
-    if (p)
-        pclose(p);
-    return permille / 1000.0;
 }
 
 struct Row {

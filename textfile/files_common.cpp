@@ -5,9 +5,16 @@
 
 #include "files_platform.h"
 #include "overwrite.h"
+#include "save_seam.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {
+
+namespace save_seam {
+std::function<int(Step)> fail;
+std::function<void(int)> before_first_byte;
+}  // namespace save_seam
+
 namespace files {
 
 std::string PathText(const fs::path& name)

@@ -32,11 +32,6 @@
 
 namespace wexlor {
 
-namespace save_seam {
-std::function<int(Step)> fail;
-std::function<void(int)> before_first_byte;
-}  // namespace save_seam
-
 namespace files {
 
 // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the kind

@@ -23,11 +23,6 @@
 
 namespace wexlor {
 
-namespace save_seam {
-std::function<int(Step)> fail;
-std::function<void(int)> before_first_byte;
-}  // namespace save_seam
-
 namespace files {
 namespace {
 
