@@ -90,6 +90,22 @@ void DocumentEditor::CountPieces()
     steps_per_piece_ = static_cast<int>(std::min<long long>(64, steps));
 }
 
+// Where piece k of a line of `count` pieces begins: near k * kPieceBytes,
+// where a character starts by the byte before it alone (found at once), or
+// else at the character start before it.
+std::size_t DocumentEditor::Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const
+{
+    if (k == 0)
+        return start;
+    if (k >= count)
+        return end;
+    const std::size_t pos = start + k * kPieceBytes;
+    const std::size_t local = document_.LocalCharStartAtOrAfter(pos, kPieceBytes / 2);
+    if (local != Document::npos && local < end)
+        return local;
+    return document_.CharStartAtOrBefore(pos);
+}
+
 DocumentEditor::Place DocumentEditor::PieceAt(std::size_t index) const
 {
     // The last long line whose first piece is at or before index.
@@ -121,8 +137,8 @@ DocumentEditor::Place DocumentEditor::PieceAt(std::size_t index) const
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
     const std::size_t count = PiecesOfLength(end - start);
-    place.begin = k == 0 ? start : document_.CharStartAtOrBefore(start + k * kPieceBytes);
-    place.end = k + 1 >= count ? end : document_.CharStartAtOrBefore(start + (k + 1) * kPieceBytes);
+    place.begin = Boundary(start, end, k, count);
+    place.end = Boundary(start, end, k + 1, count);
     return place;
 }
 
@@ -133,9 +149,7 @@ DocumentEditor::Place DocumentEditor::PieceOf(std::size_t pos) const
     const std::size_t end = document_.LineEnd(line);
     const std::size_t count = PiecesOfLength(end - start);
     std::size_t k = std::min((pos - start) / kPieceBytes, count - 1);
-    auto boundary = [&](std::size_t i) {
-        return i == 0 ? start : i >= count ? end : document_.CharStartAtOrBefore(start + i * kPieceBytes);
-    };
+    auto boundary = [&](std::size_t i) { return Boundary(start, end, i, count); };
     if (k > 0 && pos < boundary(k))
         --k;
     else if (k + 1 < count && pos >= boundary(k + 1))
@@ -799,16 +813,16 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return font();
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
-        const std::size_t line_start = document_.LineStart(document_.LineOf(caret_));
+        // Within the piece that holds the caret (a line, or 4 KB of a long one).
+        const Place place = self->PieceOf(caret_);
         const std::size_t at = query == Qt::ImCursorPosition ? caret_ : anchor_;
-        if (at < line_start)
-            return 0;
-        return static_cast<int>(NarrowToEditor(document_.Bytes(line_start, at - line_start)).size());
+        if (at < place.begin || at > place.end)
+            return query == Qt::ImCursorPosition ? 0 : -1;
+        return static_cast<int>(NarrowToEditor(document_.Bytes(place.begin, at - place.begin)).size());
     }
     case Qt::ImSurroundingText: {
-        const std::size_t line = document_.LineOf(caret_);
-        const std::size_t start = document_.LineStart(line);
-        return FromUnits(NarrowToEditor(document_.Bytes(start, document_.LineEnd(line) - start)));
+        const Place place = self->PieceOf(caret_);
+        return FromUnits(NarrowToEditor(document_.Bytes(place.begin, place.end - place.begin)));
     }
     case Qt::ImCurrentSelection:
         return SelectedText();

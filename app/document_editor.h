@@ -115,6 +115,7 @@ private:
     std::size_t PieceCount() const { return piece_count_; }
     Place PieceAt(std::size_t index) const;
     Place PieceOf(std::size_t pos) const;  // the piece that holds pos (a piece ends where the next begins)
+    std::size_t Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const;
     Piece& LaidOut(const Place& place);
     int RowHeight() const;
     int VisibleRows() const;

@@ -83,12 +83,16 @@ struct Measured {
 };
 
 // Medians of `runs` timed runs of ours and of the anchor, in turn, each
-// after its `prepare`.
+// after its `prepare`, after one untimed run of each.
 Measured MedianPair(int runs, const std::function<void()>& prepare, const std::function<void()>& ours,
                     const std::function<void()>& anchor)
 {
     std::vector<double> a;
     std::vector<double> b;
+    prepare();  // one run of each first, untimed: the file in the page cache, buffers in place
+    ours();
+    prepare();
+    anchor();
     for (int i = 0; i < runs; ++i) {
         prepare();
         a.push_back(Seconds(ours));
@@ -265,6 +269,28 @@ int main(int argc, char* argv[])
     rows.push_back(
         {"Ctrl+End + repaint, 50 MB / 8 KB, without a break", ctrl_end(flat) / ctrl_end(flat.substr(0, 8192)), 2});
 
+    // Typing a character (and its repaint): 50 MB vs 1 KB.
+    auto typing = [&](const std::string& text) {
+        window.document->SetText(text);
+        window.document->setFocus();
+        window.Key(Qt::Key_End, Qt::ControlModifier);
+        window.Paint();
+        std::vector<double> times;
+        for (int i = 0; i < 15; ++i) {
+            times.push_back(Seconds([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                QApplication::sendEvent(window.document, &press);
+                window.Paint();
+            }));
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double typing_small = typing(crlf.substr(0, 1024));
+    const double typing_large = typing(crlf);
+    std::printf("typing a character: %.2f ms at 1 KB, %.2f ms at 50 MB\n", typing_small * 1e3, typing_large * 1e3);
+    rows.push_back({"typing a character + repaint, 50 MB / 1 KB (information)", typing_large / typing_small, 0});
+
     // The availability tick: 50 MB vs 1 byte.
     auto tick = [&](const std::string& text) {
         window.document->SetText(text);
@@ -292,6 +318,10 @@ int main(int argc, char* argv[])
     std::printf("\n%-62s %10s %8s\n", "window (same run)", "measured", "goal");
     int missed = 0;
     for (const Row& row : rows) {
+        if (row.goal == 0) {
+            std::printf("%-62s %10.2f\n", row.what.c_str(), row.value);
+            continue;
+        }
         const bool met = row.value <= row.goal;
         missed += met ? 0 : 1;
         std::printf("%-62s %10.2f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal, met ? "ok" : "MISSED");

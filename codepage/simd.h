@@ -155,21 +155,30 @@ inline bool Ascii16(const unsigned char* s) noexcept
 #endif
 }
 
-// Bit k set when byte k of the 64 at s equals `value`.
-inline std::uint64_t EqualMask64(const unsigned char* s, unsigned char value) noexcept
+// The bytes of the 64 at s that are LF, CR and zero, as three bit masks
+// (bit k for byte k), from one load of each 16 bytes.
+inline void LineBreakMasks64(const unsigned char* s, std::uint64_t& lf, std::uint64_t& cr, std::uint64_t& zero) noexcept
 {
-    std::uint64_t mask = 0;
+    lf = cr = zero = 0;
 #ifdef WEXLOR_SSE2
-    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    const __m128i v_lf = _mm_set1_epi8('\n');
+    const __m128i v_cr = _mm_set1_epi8('\r');
+    const __m128i v_zero = _mm_setzero_si128();
     for (int k = 0; k < 4; ++k) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))) << (16 * k);
+        const int shift = 16 * k;
+        lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v_lf)))) << shift;
+        cr |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v_cr)))) << shift;
+        zero |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v_zero))))
+                << shift;
     }
 #else
-    for (int k = 0; k < 64; ++k)
-        mask |= static_cast<std::uint64_t>(s[k] == value) << k;
+    for (int k = 0; k < 64; ++k) {
+        lf |= static_cast<std::uint64_t>(s[k] == '\n') << k;
+        cr |= static_cast<std::uint64_t>(s[k] == '\r') << k;
+        zero |= static_cast<std::uint64_t>(s[k] == 0) << k;
+    }
 #endif
-    return mask;
 }
 
 }  // namespace wexlor::simd

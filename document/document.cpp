@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "cp936_tables.h"
@@ -21,40 +22,49 @@ bool IsAssignedPair(unsigned lead, unsigned trail) noexcept
     return IsLead(lead) && trail >= 0x40 && cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)] != 0;
 }
 
-// Line starts of text[0, length) (positions after a break), appended to
-// `starts`; returns where the text ends: at its first zero byte, if any.
-// Blocks of 64 bytes are judged by bit masks: a line starts after every LF,
-// and after every CR whose next byte is not an LF.
-std::size_t ScanLineStarts(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts)
+// Line starts of text[from, to) (positions after a break) of a text of
+// `length` bytes, appended to `starts`; returns where the text ends: at its
+// first zero byte in the range, else `to`. Blocks of 64 bytes are judged by
+// bit masks: a line starts after every LF, and after every CR whose next
+// byte is not an LF.
+std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
+                           std::vector<std::size_t>& starts)
 {
-    std::size_t i = 0;
-    for (; i + 64 <= length; i += 64) {
-        const std::uint64_t zero = simd::EqualMask64(text + i, 0);
-        const std::uint64_t lf = simd::EqualMask64(text + i, '\n');
-        const std::uint64_t cr = simd::EqualMask64(text + i, '\r');
-        if (zero != 0 || (lf | cr) == 0) {
-            if (zero != 0)
-                break;  // the rest byte by byte, up to the zero byte
+    std::size_t i = from;
+    starts.reserve(starts.size() + (to - from) / 28);  // lines of some 30 bytes: room for all of them at once
+    for (; i + 64 <= to; i += 64) {
+        std::uint64_t lf = 0;
+        std::uint64_t cr = 0;
+        std::uint64_t zero = 0;
+        simd::LineBreakMasks64(text + i, lf, cr, zero);
+        if (zero != 0)
+            break;  // the rest byte by byte, up to the zero byte
+        if ((lf | cr) == 0)
             continue;
-        }
         const std::uint64_t next_is_lf = (lf >> 1) | (i + 64 < length && text[i + 64] == '\n' ? 1ull << 63 : 0);
         for (std::uint64_t after = lf | (cr & ~next_is_lf); after != 0; after &= after - 1)
             starts.push_back(i + static_cast<unsigned>(std::countr_zero(after)) + 1);
     }
-    for (; i < length; ++i) {
+    for (; i < to; ++i) {
         const unsigned char b = text[i];
         if (b == 0)
             return i;
         if (b == '\n' || (b == '\r' && (i + 1 >= length || text[i + 1] != '\n')))
             starts.push_back(i + 1);
     }
-    return length;
+    return to;
 }
+
+// Texts from this size on are scanned in two halves at once: reading tens
+// of megabytes is bound by memory, and a second core reads too.
+constexpr std::size_t kScanInTwo = std::size_t{8} << 20;
 
 // How close together the known character starts of long lines lie.
 constexpr std::size_t kCheckpointGap = 1024;
-// How far back a character start is looked for before they are used.
-constexpr std::size_t kLookBack = 256;
+// How far back a character start is looked for before they are used: only
+// a run of this many lead bytes (Chinese without a single ASCII byte or
+// line break) needs them.
+constexpr std::size_t kLookBack = 16384;
 
 // One change in the history. Insertions hold their bytes only while undone,
 // removals only while done: the other times the bytes are in the text.
@@ -173,10 +183,27 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
 void Document::RebuildLines()
 {
     const auto* data = reinterpret_cast<const unsigned char*>(impl_->text.Contiguous());
+    const std::size_t length = Length();
     std::vector<std::size_t> starts = impl_->lines.TakeStorage();
     starts.push_back(0);
-    const std::size_t end = ScanLineStarts(data, Length(), starts);
-    if (end < Length())  // a zero byte ends the text: what follows it goes
+    std::size_t end = length;
+    if (length < kScanInTwo) {
+        end = ScanLineStarts(data, 0, length, length, starts);
+    } else {
+        const std::size_t middle = (length / 2) & ~std::size_t{63};
+        std::vector<std::size_t> second;
+        std::size_t second_end = length;
+        std::thread helper([&] { second_end = ScanLineStarts(data, middle, length, length, second); });
+        const std::size_t first_end = ScanLineStarts(data, 0, middle, length, starts);
+        helper.join();
+        if (first_end < middle) {
+            end = first_end;
+        } else {
+            starts.insert(starts.end(), second.begin(), second.end());
+            end = second_end;
+        }
+    }
+    if (end < length)  // a zero byte ends the text: what follows it goes
         impl_->text.Erase(end, Length() - end);
     impl_->lines.Assign(std::move(starts));
 }
@@ -395,6 +422,18 @@ std::size_t Document::CharStartAtOrBefore(std::size_t pos) const
     for (std::size_t next = NextChar(c); next <= pos; next = NextChar(c))
         c = next;
     return c;
+}
+
+std::size_t Document::LocalCharStartAtOrAfter(std::size_t pos, std::size_t limit) const
+{
+    const Impl& d = *impl_;
+    const std::size_t end = std::min(Length(), pos + limit);
+    for (std::size_t p = std::max<std::size_t>(pos, 1); p <= end; ++p) {
+        const unsigned before = d.At(p - 1);
+        if (!IsLead(before) && !(before == '\r' && p < Length() && d.At(p) == '\n'))
+            return p;
+    }
+    return pos == 0 ? 0 : npos;
 }
 
 std::size_t Document::PrevChar(std::size_t pos) const { return pos == 0 ? 0 : CharStartAtOrBefore(pos - 1); }

@@ -2,6 +2,7 @@
 // the caret moves over them, words, and undo and redo of every change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,24 @@ TEST(Document, CharactersAsTheCaretMoves)
     EXPECT_EQ(backward, expected);
     EXPECT_EQ(d.CharStartAtOrBefore(1), 0u);  // inside 中
     EXPECT_EQ(d.CharStartAtOrBefore(4), 3u);  // between CR and LF
+}
+
+TEST(Document, CharacterStartsKnownFromTheByteBefore)
+{
+    Document d = WithText("\xD6\xD0\xCE\xC4 a\r\nb\xB0\xA1\xB0\xA1");
+    //                     0       2       4 5 6 7 8 9
+    EXPECT_EQ(d.LocalCharStartAtOrAfter(1, 10), 5u);  // after the blank
+    EXPECT_EQ(d.LocalCharStartAtOrAfter(5, 10), 5u);
+    EXPECT_EQ(d.LocalCharStartAtOrAfter(7, 10), 8u);  // not between CR and LF
+    EXPECT_EQ(d.LocalCharStartAtOrAfter(10, 3), Document::npos);  // inside a run of lead bytes
+    EXPECT_EQ(d.LocalCharStartAtOrAfter(0, 0), 0u);
+    const std::vector<std::size_t> starts = reference::CharStarts(std::string(d.View()));
+    for (std::size_t p = 0; p <= d.Length(); ++p) {
+        const std::size_t local = d.LocalCharStartAtOrAfter(p, 4);
+        if (local != Document::npos) {
+            EXPECT_TRUE(std::find(starts.begin(), starts.end(), local) != starts.end()) << p;
+        }
+    }
 }
 
 TEST(Document, LongLinesOfPairsAreWalkedBackRightAfterEdits)
@@ -240,6 +259,29 @@ TEST(Document, WritingTheSameTextChangesNothing)
     EXPECT_EQ(d.Version(), before);
     EXPECT_EQ(d.CanRedo(), could_redo);  // the history stays as it was
     EXPECT_NE(version, before);
+}
+
+TEST(Document, LargeTextsAreScannedInTwoHalvesAlike)
+{
+    // Large enough for the two halves; a CR LF across the middle, a lone CR
+    // at it, and a zero byte in the second half.
+    std::string text;
+    while (text.size() < (std::size_t{9} << 20))
+        text += text.size() % 3 ? "\xD6\xD0 line\r\n" : "x\n\r";
+    Document d = WithText(text);
+    EXPECT_EQ(Lines(d), reference::LineStarts(text));
+    const std::size_t middle = (text.size() / 2) & ~std::size_t{63};
+    for (const std::string& around : {std::string("\r\n"), std::string("\r"), std::string("\n")}) {
+        std::string edge = text;
+        edge.replace(middle - 1, around.size(), around);
+        d.SetText(edge);
+        ASSERT_EQ(Lines(d), reference::LineStarts(edge));
+    }
+    std::string cut = text;
+    cut[middle + 100] = '\0';
+    d.SetText(cut);
+    EXPECT_EQ(d.Length(), middle + 100);
+    EXPECT_EQ(Lines(d), reference::LineStarts(cut.substr(0, middle + 100)));
 }
 
 TEST(Document, NoZeroByteEverEnters)

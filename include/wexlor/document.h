@@ -94,6 +94,12 @@ public:
     std::size_t PrevChar(std::size_t pos) const;
     // The character start at or before pos.
     std::size_t CharStartAtOrBefore(std::size_t pos) const;
+    // The first position in [pos, pos + limit] that starts a character by
+    // the byte before it alone (no byte that could open a pair, and not
+    // between CR and LF), found without walking from a known start; npos
+    // when there is none (a long run of lead bytes).
+    static constexpr std::size_t npos = std::string_view::npos;
+    std::size_t LocalCharStartAtOrAfter(std::size_t pos, std::size_t limit) const;
 
     // Words, for Ctrl+arrows and double-click: runs of ASCII letters, digits
     // and '_', runs of double-byte characters, runs of other ASCII marks, and
