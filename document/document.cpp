@@ -64,7 +64,7 @@ constexpr std::size_t kCheckpointGap = 1024;
 // How far back a character start is looked for before they are used: only
 // a run of this many lead bytes (Chinese without a single ASCII byte or
 // line break) needs them.
-constexpr std::size_t kLookBack = 16384;
+constexpr std::size_t kLookBack = 2048;
 
 // One change in the history. Insertions hold their bytes only while undone,
 // removals only while done: the other times the bytes are in the text.
