@@ -397,8 +397,13 @@ void CopyOfContent(benchmark::State& state, const std::string& name)
     });
 }
 
+// Each write benchmark starts with everything earlier on disk, so that the
+// write-back of files made before (the import's inputs) falls on none of them.
+void SettleDisk() { ::sync(); }
+
 void WriteFile(benchmark::State& state)
 {
+    SettleDisk();
     const std::string& text = Input("mixed64");
     const fs::path path = BenchFolder() / "written.txt";
     Throughput(state, text.size(), [&] { WriteTextFile(path, text); });
@@ -408,6 +413,7 @@ void WriteFile(benchmark::State& state)
 // replacing it by a new file would split the two.
 void WriteFileInPlace(benchmark::State& state)
 {
+    SettleDisk();
     const std::string& text = Input("mixed64");
     const fs::path path = BenchFolder() / "linked.txt";
     const fs::path other = BenchFolder() / "linked-too.txt";
@@ -420,6 +426,7 @@ void WriteFileInPlace(benchmark::State& state)
 // Anchor: write the bytes to a file and fsync it.
 void PlainWriteFsync(benchmark::State& state)
 {
+    SettleDisk();
     const std::string& text = Input("mixed64");
     const fs::path path = BenchFolder() / "plain.txt";
     Throughput(state, text.size(), [&] {
