@@ -397,9 +397,23 @@ void CopyOfContent(benchmark::State& state, const std::string& name)
     });
 }
 
-// Each write benchmark starts with everything earlier on disk, so that the
-// write-back of files made before (the import's inputs) falls on none of them.
-void SettleDisk() { ::sync(); }
+// Each write benchmark starts with everything earlier on disk and after one
+// untimed write of the same size, so that neither the write-back of files
+// made before (the import's inputs) nor the system's first reclaiming of
+// memory for 64 MB of new file pages falls on whichever write runs first.
+void SettleDisk()
+{
+    const std::string& text = Input("mixed64");
+    const fs::path scratch = BenchFolder() / "scratch.txt";
+    if (std::FILE* f = std::fopen(scratch.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    }
+    fs::remove(scratch);
+    ::sync();
+}
 
 void WriteFile(benchmark::State& state)
 {
