@@ -172,7 +172,6 @@ private:
     bool selecting_ = false;
     bool blink_on_ = true;
     int blink_timer_ = 0;
-    QPoint drop_point_;
 };
 
 }  // namespace wexlor
