@@ -60,13 +60,6 @@ QString DocumentAccessible::Shown() const
     return shown;
 }
 
-// Every character of the editor is one unit, a CR LF too.
-int DocumentAccessible::UnitOf(std::size_t pos) const
-{
-    const std::string_view text = Editor()->Text();
-    return static_cast<int>(NarrowToEditor(text.substr(0, std::min(pos, text.size()))).size());
-}
-
 std::size_t DocumentAccessible::PositionOf(int offset) const
 {
     const std::string_view text = Editor()->Text();
@@ -87,8 +80,8 @@ void DocumentAccessible::selection(int selectionIndex, int* startOffset, int* en
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !Editor()->HasSelection())
         return;
-    *startOffset = UnitOf(std::min(Editor()->Anchor(), Editor()->Caret()));
-    *endOffset = UnitOf(std::max(Editor()->Anchor(), Editor()->Caret()));
+    *startOffset = Editor()->UnitsBefore(std::min(Editor()->Anchor(), Editor()->Caret()));
+    *endOffset = Editor()->UnitsBefore(std::max(Editor()->Anchor(), Editor()->Caret()));
 }
 
 int DocumentAccessible::selectionCount() const { return Editor()->HasSelection() ? 1 : 0; }
@@ -107,7 +100,7 @@ void DocumentAccessible::setSelection(int selectionIndex, int startOffset, int e
         Editor()->SetSelection(PositionOf(startOffset), PositionOf(endOffset));
 }
 
-int DocumentAccessible::cursorPosition() const { return UnitOf(Editor()->Caret()); }
+int DocumentAccessible::cursorPosition() const { return Editor()->UnitsBefore(Editor()->Caret()); }
 
 void DocumentAccessible::setCursorPosition(int position)
 {
@@ -127,7 +120,7 @@ QString DocumentAccessible::text(int startOffset, int endOffset) const
     return Shown().mid(startOffset, endOffset - startOffset);
 }
 
-int DocumentAccessible::characterCount() const { return UnitOf(Editor()->Text().size()); }
+int DocumentAccessible::characterCount() const { return Editor()->UnitsBefore(Editor()->Text().size()); }
 
 QRect DocumentAccessible::characterRect(int) const { return {}; }
 

@@ -567,20 +567,7 @@ void DocumentEditor::ReplaceSelection(std::string_view bytes, bool typing)
 
 void DocumentEditor::InsertText(const QString& text, bool typing)
 {
-    const NarrowText narrow = NarrowFromQString(BeforeFirstZero(text));
-    // Line breaks from elsewhere (LF, CR LF, U+2029) become CR LF.
-    std::string bytes;
-    bytes.reserve(narrow.size());
-    const std::string_view in = narrow.view();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-            continue;
-        if (in[i] == '\n' || in[i] == '\r')
-            bytes += "\r\n";
-        else
-            bytes += in[i];
-    }
-    ReplaceSelection(bytes, typing);
+    ReplaceSelection(TypedToNarrow(Units(text)).view(), typing);
 }
 
 void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret)
@@ -617,29 +604,28 @@ void DocumentEditor::MoveCaret(std::size_t pos, bool extend, bool keep_x)
     viewport()->update();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, static_cast<int>(NarrowToEditor(document_.Bytes(0, caret_)).size()));
+        QAccessibleTextCursorEvent event(this, UnitsBefore(caret_));
         QAccessible::updateAccessibility(&event);
     }
 }
 
-void DocumentEditor::Undo()
+// Undo or redo one step; what it restored or changed is selected.
+void DocumentEditor::Restore(bool possible, Document::Range (Document::*step)())
 {
-    if (!document_.CanUndo())
+    if (!possible)
         return;
-    const Document::Range range = document_.Undo();
+    const Document::Range range = (document_.*step)();
     anchor_ = range.begin;
     caret_ = range.end;
     AfterChange();
 }
 
-void DocumentEditor::Redo()
+void DocumentEditor::Undo() { Restore(document_.CanUndo(), &Document::Undo); }
+void DocumentEditor::Redo() { Restore(document_.CanRedo(), &Document::Redo); }
+
+int DocumentEditor::UnitsBefore(std::size_t pos) const
 {
-    if (!document_.CanRedo())
-        return;
-    const Document::Range range = document_.Redo();
-    anchor_ = range.begin;
-    caret_ = range.end;
-    AfterChange();
+    return static_cast<int>(NarrowToEditor(document_.Bytes(0, std::min(pos, document_.Length()))).size());
 }
 
 QString DocumentEditor::SelectedText() const

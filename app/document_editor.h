@@ -52,6 +52,9 @@ public:
     void SetSelection(std::size_t anchor, std::size_t caret);
     void SelectAll();
     bool HasSelection() const noexcept { return anchor_ != caret_; }
+    // How many characters (UTF-16 units as shown, a CR LF one) lie before pos:
+    // positions as screen readers count them.
+    int UnitsBefore(std::size_t pos) const;
 
     void Undo();
     void Redo();
@@ -143,6 +146,7 @@ private:
 
     // Changes.
     void ReplaceSelection(std::string_view bytes, bool typing);
+    void Restore(bool possible, Document::Range (Document::*step)());
     void AfterChange();
     void MoveCaret(std::size_t pos, bool extend, bool keep_x = false);
     void InsertMime(const QMimeData* mime);

@@ -99,6 +99,25 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count)
     return NarrowText(std::move(out));
 }
 
+NarrowText TypedToNarrow(std::u16string_view units)
+{
+    units = units.substr(0, units.find(u'\0'));
+    std::string out;
+    out.reserve(units.size() * 2);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u == u'\r' || u == u'\n' || u == kEditorParagraphBreak || u == kEditorLineBreak) {
+            if (u == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')
+                ++i;
+            out += "\r\n";
+            continue;
+        }
+        char bytes[2];
+        out.append(bytes, static_cast<std::size_t>(PutNarrowCode(bytes, u) - bytes));
+    }
+    return NarrowText(std::move(out));
+}
+
 std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
 {
     const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());

@@ -182,6 +182,26 @@ TEST(CodePage, EditorRoundTripOnLongMixedText)
     }
 }
 
+TEST(CodePage, TypedTextHasTheDocumentsLineBreaks)
+{
+    struct Case {
+        std::u16string typed;
+        std::string document;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {u"a\r\nb", "a\r\nb"},
+        {u"a\nb\rc", "a\r\nb\r\nc"},
+        {u"\n\r\r\n", "\r\n\r\n\r\n"},
+        {u"p\u2029q\u2028r", "p\r\nq\r\nr"},
+        {u"\u4E2D\uD55C", "\xD6\xD0?"},
+        {std::u16string(u"xy\0z", 4), "xy"},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(Bytes(TypedToNarrow(c.typed)), c.document);
+}
+
 TEST(CodePage, PastedTextOutsideTheCodePageReadsAsQuestionMarks)
 {
     // 💀 is D83D DC80: its low half lies in the escape range but belongs to the pair.

@@ -130,6 +130,7 @@ TEST_F(PosixFiles, TheNewFileIsPrivateBeforeItsFirstByte)
 {
     const fs::path secret = Write("secret.txt", "old secret");
     ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const ino_t old_inode = Stat(secret).st_ino;
     struct stat seen {};
     bool looked = false;
     save_seam::before_first_byte = [&](int fd) { looked = ::fstat(fd, &seen) == 0; };
@@ -137,7 +138,7 @@ TEST_F(PosixFiles, TheNewFileIsPrivateBeforeItsFirstByte)
     ASSERT_TRUE(looked);
     EXPECT_EQ(seen.st_mode & 07777, 0600u);
     EXPECT_EQ(seen.st_size, 0);
-    EXPECT_NE(seen.st_ino, Stat(dir_ / "nothing").st_ino);
+    EXPECT_NE(seen.st_ino, old_inode);  // a new file, not the old one emptied
     EXPECT_EQ(Read(secret), "new secret");
     EXPECT_EQ(Stat(secret).st_mode & 07777, 0600u);
     // A new file gets the usual mode for new files (0666 less the umask).

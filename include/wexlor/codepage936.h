@@ -93,4 +93,9 @@ inline bool EditorTextEquals(std::u16string_view units, std::string_view narrow)
 
 inline NarrowText WideToNarrow(std::u16string_view units) { return WideToNarrow(units.data(), units.size()); }
 
+// Text typed or pasted into the document: WideToNarrow of the units up to the
+// first zero unit, with every line break (CR LF, a lone LF or CR, U+2028,
+// U+2029) as CR LF, the document's line break.
+NarrowText TypedToNarrow(std::u16string_view units);
+
 }  // namespace wexlor
