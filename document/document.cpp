@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -78,14 +79,24 @@ struct Action {
 
 }  // namespace
 
+// A known character start and how many characters lie before it.
+struct Document::Checkpoint {
+    std::size_t pos;
+    std::size_t index;
+};
+
 struct Document::Impl {
     detail::GapBuffer<std::string> text;
     detail::LineStarts lines;
-    std::vector<Action> history;
+    // A deque: the oldest steps go from its front without moving the others
+    // (moving a string into an emptied one would keep that one's storage).
+    std::deque<Action> history;
     std::size_t done = 0;  // history[0, done) is in the text
-    // Character starts every kCheckpointGap bytes or so, in rising order, all
-    // of them valid; computed as far as a look back needs them.
-    mutable std::vector<std::size_t> checkpoints{0};
+    // Character starts every kCheckpointGap bytes or so with their indexes,
+    // in rising order, all of them valid; computed as far as a look back or
+    // an index needs them.
+    mutable std::vector<Checkpoint> checkpoints{{0, 0}};
+    Document::Watcher* watcher = nullptr;
 
     unsigned char At(std::size_t pos) const noexcept { return static_cast<unsigned char>(text[pos]); }
 };
@@ -96,6 +107,7 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
 std::size_t Document::Length() const noexcept { return impl_->text.size(); }
+void Document::SetWatcher(Watcher* watcher) noexcept { impl_->watcher = watcher; }
 unsigned char Document::At(std::size_t pos) const noexcept { return impl_->At(pos); }
 
 std::string Document::Bytes(std::size_t pos, std::size_t count) const
@@ -147,15 +159,20 @@ Fingerprint FingerprintOf(std::string_view text) noexcept
 void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
 {
     Impl& d = *impl_;
+    if (d.watcher)
+        d.watcher->BeforeChange(pos, count);
     ++version_;
-    // Known character starts after pos may have moved or gone.
-    while (d.checkpoints.size() > 1 && d.checkpoints.back() > pos)
+    // Known character starts from pos on may have moved or gone (the byte at
+    // pos may now pair with the one before it).
+    while (d.checkpoints.size() > 1 && d.checkpoints.back().pos >= pos)
         d.checkpoints.pop_back();
 
     if (pos == 0 && count == Length()) {  // the whole text: build the lines anew
         d.text.Erase(0, count);
         d.text.Insert(0, text.data(), text.size());
         RebuildLines();
+        if (d.watcher)
+            d.watcher->AfterChange({pos, count, Length()});
         return;
     }
     // A line start s depends on the bytes s - 1 and s: the starts in
@@ -178,6 +195,8 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
         if (b == '\n' || (b == '\r' && (s == Length() || d.At(s) != '\n')))
             d.lines.Insert(line++, s);
     }
+    if (d.watcher)
+        d.watcher->AfterChange({pos, count, text.size()});
 }
 
 void Document::RebuildLines()
@@ -238,12 +257,28 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
     TrimHistory();
 }
 
+// The memory a string takes beyond itself: its storage, when it has any of
+// its own (short strings live inside it).
+static std::size_t HeldBy(const std::string& bytes) noexcept
+{
+    static const std::size_t kInline = std::string().capacity();
+    return bytes.capacity() > kInline ? bytes.capacity() : 0;
+}
+
+std::size_t Document::HistoryMemory() const noexcept
+{
+    // What the removed texts really hold: a whole text taken from the gap
+    // buffer keeps the room its gap had.
+    std::size_t held = 0;
+    for (const Action& a : impl_->history)
+        held += HeldBy(a.bytes);
+    return held;
+}
+
 void Document::TrimHistory()
 {
     Impl& d = *impl_;
-    std::size_t held = 0;
-    for (const Action& a : d.history)
-        held += a.bytes.size();
+    std::size_t held = HistoryMemory();
     const std::size_t limit = std::max(history_limit_, 2 * Length());
     while (held > limit) {
         // The oldest step: its first action up to the next step's first.
@@ -253,7 +288,7 @@ void Document::TrimHistory()
         if (end >= d.done)
             break;  // the last step that can be undone stays
         for (std::size_t k = 0; k < end; ++k)
-            held -= d.history[k].bytes.size();
+            held -= HeldBy(d.history[k].bytes);
         d.history.erase(d.history.begin(), d.history.begin() + static_cast<std::ptrdiff_t>(end));
         d.done -= end;
     }
@@ -268,13 +303,13 @@ void Document::SetText(std::string text)
     Impl& d = *impl_;
     d.history.resize(d.done);
     const bool had_text = !Empty();
-    const std::size_t length = text.size();
     if (had_text)
-        d.history.push_back({false, true, 0, Length(), d.text.Take()});  // the old text, not copied
-    if (length > 0)
-        d.history.push_back({true, !had_text, 0, length, {}});
-    d.done = d.history.size();
+        d.history.push_back({false, true, 0, Length(), TakeAll()});  // the old text, not copied
+    // The history records what entered: the text is cut at a zero byte as it goes in.
     PutBack(0, std::move(text));
+    if (!Empty())
+        d.history.push_back({true, !had_text, 0, Length(), {}});
+    d.done = d.history.size();
     typing_open_ = false;
     TrimHistory();
 }
@@ -282,15 +317,25 @@ void Document::SetText(std::string text)
 // ---- undo and redo -------------------------------------------------------------
 
 // The whole text moves between the document and the history without a copy.
+std::string Document::TakeAll()
+{
+    Impl& d = *impl_;
+    const std::size_t length = Length();
+    if (d.watcher)
+        d.watcher->BeforeChange(0, length);
+    std::string bytes = d.text.Take();
+    ++version_;
+    d.checkpoints.assign(1, {0, 0});
+    RebuildLines();
+    if (d.watcher)
+        d.watcher->AfterChange({0, length, 0});
+    return bytes;
+}
+
 std::string Document::TakeOut(std::size_t pos, std::size_t length)
 {
-    if (pos == 0 && length == Length()) {
-        std::string bytes = impl_->text.Take();
-        ++version_;
-        impl_->checkpoints.assign(1, 0);
-        RebuildLines();
-        return bytes;
-    }
+    if (pos == 0 && length == Length())
+        return TakeAll();
     std::string bytes = Bytes(pos, length);
     Edit(pos, length, {});
     return bytes;
@@ -298,11 +343,16 @@ std::string Document::TakeOut(std::size_t pos, std::size_t length)
 
 void Document::PutBack(std::size_t pos, std::string bytes)
 {
+    Impl& d = *impl_;
     if (Empty()) {
-        impl_->text.Assign(std::move(bytes));
+        if (d.watcher)
+            d.watcher->BeforeChange(0, 0);
+        d.text.Assign(std::move(bytes));
         ++version_;
-        impl_->checkpoints.assign(1, 0);
-        RebuildLines();
+        d.checkpoints.assign(1, {0, 0});
+        RebuildLines();  // cuts the text at a zero byte
+        if (d.watcher)
+            d.watcher->AfterChange({0, 0, Length()});
         return;
     }
     Edit(pos, 0, bytes);
@@ -407,21 +457,65 @@ std::size_t Document::CharStartAtOrBefore(std::size_t pos) const
         if (i > limit) {
             known = i;
         } else {
-            std::vector<std::size_t>& marks = d.checkpoints;
-            std::size_t c = marks.back();
-            while (c + kCheckpointGap <= pos) {  // extend them up to pos
-                const std::size_t goal = c + kCheckpointGap;
-                while (c < goal)
-                    c = NextChar(c);
-                marks.push_back(c);
-            }
-            known = *(std::upper_bound(marks.begin(), marks.end(), pos) - 1);
+            known = CheckpointAtOrBefore(pos).pos;
         }
     }
     std::size_t c = known;
     for (std::size_t next = NextChar(c); next <= pos; next = NextChar(c))
         c = next;
     return c;
+}
+
+// The last checkpoint at or before pos, the checkpoints extended up to pos.
+const Document::Checkpoint& Document::CheckpointAtOrBefore(std::size_t pos) const
+{
+    std::vector<Checkpoint>& marks = impl_->checkpoints;
+    ExtendCheckpoints([pos](const Checkpoint& c) { return c.pos + kCheckpointGap <= pos; });
+    return *(std::upper_bound(marks.begin(), marks.end(), pos,
+                              [](std::size_t p, const Checkpoint& c) { return p < c.pos; }) -
+             1);
+}
+
+template <class While>
+void Document::ExtendCheckpoints(While more) const
+{
+    std::vector<Checkpoint>& marks = impl_->checkpoints;
+    const std::size_t length = Length();
+    Checkpoint c = marks.back();
+    while (more(c) && c.pos + kCheckpointGap <= length) {
+        const std::size_t goal = c.pos + kCheckpointGap;
+        while (c.pos < goal) {
+            c.pos = NextChar(c.pos);
+            ++c.index;
+        }
+        marks.push_back(c);
+    }
+}
+
+std::size_t Document::CharIndex(std::size_t pos) const
+{
+    pos = std::min(pos, Length());
+    Checkpoint c = CheckpointAtOrBefore(pos);
+    while (c.pos < pos) {
+        c.pos = NextChar(c.pos);
+        ++c.index;
+    }
+    return c.index;
+}
+
+std::size_t Document::CharPosition(std::size_t index) const
+{
+    const std::vector<Checkpoint>& marks = impl_->checkpoints;
+    ExtendCheckpoints([index](const Checkpoint& c) { return c.index < index; });
+    Checkpoint c = *(std::upper_bound(marks.begin(), marks.end(), index,
+                                      [](std::size_t i, const Checkpoint& m) { return i < m.index; }) -
+                     1);
+    const std::size_t length = Length();
+    while (c.index < index && c.pos < length) {
+        c.pos = NextChar(c.pos);
+        ++c.index;
+    }
+    return c.pos;
 }
 
 std::size_t Document::LocalCharStartAtOrAfter(std::size_t pos, std::size_t limit) const
@@ -501,6 +595,65 @@ std::size_t Document::WordStartBefore(std::size_t pos) const
         pos = prev;
     }
     return pos;
+}
+
+// ---- sentences -------------------------------------------------------------------
+
+namespace {
+
+// How far around a position a sentence is looked for in a line without any
+// end of a sentence (a long line of one sentence is cut there).
+constexpr std::size_t kSentenceReach = 4096;
+
+}  // namespace
+
+// The character at pos ends a sentence: 。！？ always, '.', '!' and '?'
+// when a blank, a line break or the end follows (not "3.14").
+bool Document::EndsSentence(std::size_t pos) const
+{
+    const unsigned b = At(pos);
+    if (CharLength(pos) == 2 && b != '\r') {
+        const unsigned t = At(pos + 1);
+        return (b == 0xA1 && t == 0xA3) || (b == 0xA3 && (t == 0xA1 || t == 0xBF));
+    }
+    if (b != '.' && b != '!' && b != '?')
+        return false;
+    if (pos + 1 >= Length())
+        return true;
+    const unsigned next = At(pos + 1);
+    return next == ' ' || next == '\t' || next == '\r' || next == '\n';
+}
+
+Document::Range Document::SentenceAt(std::size_t pos) const
+{
+    const std::size_t length = Length();
+    pos = std::min(pos, length);
+    const std::size_t line = LineOf(pos);
+    const std::size_t line_start = LineStart(line);
+    const std::size_t line_end = LineEnd(line);
+    const std::size_t next_line = line + 1 < LineCount() ? LineStart(line + 1) : length;
+    if (pos >= line_end)  // the line break, or the end: a sentence of its own
+        return {line_end, next_line};
+    // From a character start not too far back, walk to pos noting where the
+    // last sentence ended (its blanks included), then on to the next end.
+    std::size_t begin = pos - line_start > kSentenceReach ? CharStartAtOrBefore(pos - kSentenceReach) : line_start;
+    std::size_t c = begin;
+    bool ended = false;
+    while (c < line_end) {
+        const std::size_t next = NextChar(c);
+        if (ended && At(c) != ' ' && At(c) != '\t') {
+            if (c > pos)
+                break;
+            begin = c;
+            ended = false;
+        }
+        if (EndsSentence(c))
+            ended = true;
+        c = next;
+        if (!ended && c > pos + kSentenceReach)
+            break;
+    }
+    return {begin, std::min(c, line_end)};
 }
 
 Document::Range Document::WordAt(std::size_t pos) const

@@ -36,7 +36,40 @@ void ExpectConsistent(Document& d, const std::string& text, const std::string& c
         const std::size_t end = d.LineEnd(line);
         ASSERT_TRUE(end == text.size() || text[end] == '\r' || text[end] == '\n') << context;
     }
+    // Characters by number, both ways (every one in short texts, a sample in long ones).
+    const std::size_t stride = chars.size() < 200 ? 1 : 97;
+    for (std::size_t k = 0; k < chars.size(); k += stride) {
+        ASSERT_EQ(d.CharIndex(chars[k]), k) << context << " at " << chars[k];
+        ASSERT_EQ(d.CharPosition(k), chars[k]) << context << " number " << k;
+    }
+    ASSERT_EQ(d.CharIndex(text.size()), chars.size() - 1) << context;  // the starts end with the length
+    ASSERT_EQ(d.CharPosition(chars.size() + 5), text.size()) << context;
 }
+
+// Keeps a copy of the text from the change notices alone.
+class Mirror : public Document::Watcher {
+public:
+    explicit Mirror(Document& d) : d_(d), text_(d.View()) { d.SetWatcher(this); }
+    ~Mirror() { d_.SetWatcher(nullptr); }
+    const std::string& Text() const { return text_; }
+
+    void BeforeChange(std::size_t pos, std::size_t removed) override
+    {
+        ASSERT_EQ(d_.Bytes(pos, removed), text_.substr(pos, removed));
+        pending_ = {pos, removed};
+    }
+    void AfterChange(const Document::Change& change) override
+    {
+        ASSERT_EQ(change.pos, pending_.first);
+        ASSERT_EQ(change.removed, pending_.second);
+        text_.replace(change.pos, change.removed, d_.Bytes(change.pos, change.inserted));
+    }
+
+private:
+    Document& d_;
+    std::string text_;
+    std::pair<std::size_t, std::size_t> pending_;
+};
 
 Document WithText(const std::string& text)
 {
@@ -146,6 +179,7 @@ TEST(Document, RandomEditsAgreeWithTheReferencesAndUndoAll)
             text += pieces[random() % std::size(pieces)];
         const std::string original = text;
         Document d = WithText(text);
+        Mirror mirror(d);
         std::vector<std::string> states{text};
         for (int step = 0; step < 12; ++step) {
             const std::size_t pos = random() % (text.size() + 1);
@@ -158,17 +192,24 @@ TEST(Document, RandomEditsAgreeWithTheReferencesAndUndoAll)
             d.Replace(pos, count, insert);
             text.replace(pos, count, insert);
             ExpectConsistent(d, text, "round " + std::to_string(round) + " step " + std::to_string(step));
+            ASSERT_EQ(mirror.Text(), text);
             states.push_back(text);
         }
         for (std::size_t k = states.size() - 1; k > 0; --k) {
             d.Undo();
             ASSERT_EQ(std::string(d.View()), states[k - 1]) << round;
+            ASSERT_EQ(mirror.Text(), states[k - 1]) << round;
         }
         ExpectConsistent(d, original, "all undone");
         EXPECT_EQ(d.CanUndo(), !original.empty());  // filling the document is a step too
         while (d.CanRedo())
             d.Redo();
         ExpectConsistent(d, text, "all redone");
+        ASSERT_EQ(mirror.Text(), text);
+        d.SetText(original + "\xD6\xD0");  // a whole new text, told as one change
+        ASSERT_EQ(mirror.Text(), original + "\xD6\xD0");
+        d.Undo();
+        ASSERT_EQ(mirror.Text(), text);
     }
 }
 
@@ -313,6 +354,91 @@ TEST(Document, NoZeroByteEverEnters)
     d.SetText(text);
     EXPECT_EQ(d.View(), kept);
     EXPECT_EQ(Lines(d), reference::LineStarts(kept));
+}
+
+// A whole text holding a zero byte enters cut; undo and redo move exactly
+// what entered.
+TEST(Document, UndoOfATextCutAtAZeroByteGivesTheOldTextBack)
+{
+    struct Case {
+        std::string before;
+        std::string given;
+        std::string entered;
+    };
+    const Case cases[] = {
+        {"", std::string("ab\0cd", 5), "ab"},
+        {"", std::string("a\0", 2), "a"},
+        {"abc", std::string("AB\0CD", 5), "AB"},
+        {"abc", std::string("\0CD", 3), ""},
+        {"x\r\n\xD6\xD0", std::string("\xD6\xD0\n\0\n", 5), "\xD6\xD0\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string context = "before '" + c.before + "'";
+        Document d = WithText(c.before);
+        d.SetText(c.given);
+        ExpectConsistent(d, c.entered, context);
+        ASSERT_TRUE(d.CanUndo()) << context;
+        d.Undo();
+        ExpectConsistent(d, c.before, context);
+        d.Redo();
+        ExpectConsistent(d, c.entered, context);
+        d.Undo();
+        ExpectConsistent(d, c.before, context);
+        d.Replace(d.Length(), 0, "t", true);  // typing after it still works
+        ExpectConsistent(d, c.before + "t", context);
+    }
+}
+
+// A typed character between commands leaves the old text with the room of
+// its gap (half as much again); the bound counts that room, not only the bytes.
+TEST(Document, TheHistoryBoundCountsTheMemoryItsTextsHold)
+{
+    Document d;
+    constexpr std::size_t kLimit = 64 << 10;
+    d.SetHistoryLimit(kLimit);
+    for (char c = 'a'; c <= 'z'; ++c) {
+        d.SetText(std::string(10000, c));
+        d.Replace(d.Length(), 0, "!", true);
+        ASSERT_LE(d.HistoryMemory(), kLimit) << c;
+    }
+    EXPECT_TRUE(d.CanUndo());
+}
+
+TEST(Document, Sentences)
+{
+    // "3.14" is no end; 。 and ？ are; a line break ends a sentence and is one.
+    const std::string text = "Pi is 3.14. Yes! \xD6\xD0\xA1\xA3\xCE\xC4\xA3\xBFok\r\nnext";
+    //                        0          11    17              25  27  29  33
+    Document d = WithText(text);
+    struct Case {
+        std::size_t pos;
+        std::size_t begin;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {0, 0, 12}, {8, 0, 12}, {11, 0, 12},  // the blank after the end belongs to the sentence
+        {12, 12, 17}, {16, 12, 17},           // "Yes! "
+        {17, 17, 21}, {19, 17, 21},           // 中。
+        {21, 21, 25},                         // 文？
+        {25, 25, 27},                         // "ok" up to the line break
+        {27, 27, 29},                         // the break
+        {29, 29, 33}, {33, 33, 33},           // the last line; the end
+    };
+    for (const Case& c : cases) {
+        const Document::Range r = d.SentenceAt(c.pos);
+        EXPECT_EQ(r.begin, c.begin) << c.pos;
+        EXPECT_EQ(r.end, c.end) << c.pos;
+    }
+    // A long line without any end: a piece around the position, at character starts.
+    std::string long_line;
+    for (int i = 0; i < 10000; ++i)
+        long_line += "\xB0\xA1";
+    Document l = WithText("a" + long_line);
+    const Document::Range r = l.SentenceAt(10001);
+    EXPECT_LE(r.begin, 10001u);
+    EXPECT_GT(r.end, 10001u);
+    EXPECT_EQ((r.begin - 1) % 2, 0u);
+    EXPECT_EQ((r.end - 1) % 2, 0u);
 }
 
 TEST(Document, FingerprintsTellTextsApart)

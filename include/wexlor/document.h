@@ -74,10 +74,12 @@ public:
     };
     Range Undo();
     Range Redo();
-    // The history keeps the removed text of its steps; when that grows past
+    // The history keeps the removed text of its steps; when its memory grows past
     // this many bytes (and past twice the text), the oldest steps go, one
     // step always stays. 256 MiB unless set.
     void SetHistoryLimit(std::size_t bytes) noexcept { history_limit_ = bytes; }
+    // The memory the history's texts take (their storage, not only their bytes).
+    std::size_t HistoryMemory() const noexcept;
 
     // ---- lines ------------------------------------------------------------
     std::size_t LineCount() const noexcept;
@@ -107,6 +109,36 @@ public:
     std::size_t WordEndAfter(std::size_t pos) const;  // Ctrl+Right: end of this word, then past blanks
     std::size_t WordStartBefore(std::size_t pos) const;  // Ctrl+Left: back past blanks to a word's start
     Range WordAt(std::size_t pos) const;  // double-click
+    // The sentence that holds pos, with the blanks after its end; a line
+    // break ends one too, and is a sentence of its own.
+    Range SentenceAt(std::size_t pos) const;
+
+    // ---- characters by number (as screen readers count them) -------------
+    // How many characters lie before pos (a character that starts before it
+    // counts); the start of character number `index` (the length past the
+    // last). Found from known starts kept every 1 KB, so a nearby answer
+    // costs a short walk.
+    std::size_t CharIndex(std::size_t pos) const;
+    std::size_t CharPosition(std::size_t index) const;
+
+    // ---- change notices ---------------------------------------------------
+    // What a change does: at pos, `removed` bytes went and `inserted` came.
+    struct Change {
+        std::size_t pos = 0;
+        std::size_t removed = 0;
+        std::size_t inserted = 0;
+    };
+    // Told of every change of the text, typing, commands, undo and redo
+    // alike: before it (the bytes to go are still there) and after it.
+    class Watcher {
+    public:
+        virtual void BeforeChange(std::size_t pos, std::size_t removed) = 0;
+        virtual void AfterChange(const Change& change) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+    void SetWatcher(Watcher* watcher) noexcept;
 
 private:
     struct Impl;
@@ -116,7 +148,13 @@ private:
     std::size_t history_limit_ = std::size_t{256} << 20;
 
     void Edit(std::size_t pos, std::size_t count, std::string_view text);
+    std::string TakeAll();
     std::string TakeOut(std::size_t pos, std::size_t length);
+    struct Checkpoint;
+    const Checkpoint& CheckpointAtOrBefore(std::size_t pos) const;
+    template <class While>
+    void ExtendCheckpoints(While more) const;
+    bool EndsSentence(std::size_t pos) const;
     void PutBack(std::size_t pos, std::string bytes);
     void RebuildLines();
     void TrimHistory();
