@@ -416,13 +416,13 @@ TEST(Document, Sentences)
         std::size_t end;
     };
     const Case cases[] = {
-        {0, 0, 12}, {8, 0, 12}, {11, 0, 12},  // the blank after the end belongs to the sentence
-        {12, 12, 17}, {16, 12, 17},           // "Yes! "
-        {17, 17, 21}, {19, 17, 21},           // 中。
-        {21, 21, 25},                         // 文？
-        {25, 25, 27},                         // "ok" up to the line break
-        {27, 27, 29},                         // the break
-        {29, 29, 33}, {33, 33, 33},           // the last line; the end
+        {0, 0, 12},   {8, 0, 12},   {11, 0, 12},  // the blank after the end belongs to the sentence
+        {12, 12, 17}, {16, 12, 17},  // "Yes! "
+        {17, 17, 21}, {19, 17, 21},  // 中。
+        {21, 21, 25},  // 文？
+        {25, 25, 27},  // "ok" up to the line break
+        {27, 27, 29},  // the break
+        {29, 29, 33}, {33, 33, 33},  // the last line; the end
     };
     for (const Case& c : cases) {
         const Document::Range r = d.SentenceAt(c.pos);
