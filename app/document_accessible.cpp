@@ -1,6 +1,7 @@
 #include "document_accessible.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "document_editor.h"
 #include "qt_text.h"
@@ -9,10 +10,14 @@
 namespace wexlor {
 namespace {
 
-QAccessibleInterface* Factory(const QString&, QObject* object)
+QAccessibleInterface* Factory(const QString& key, QObject* object)
 {
     if (auto* editor = qobject_cast<DocumentEditor*>(object))
         return new DocumentAccessible(editor);
+    // The main window is a plain QWidget, which Qt would present as a mere
+    // filler; a top-level window is a frame to screen readers.
+    if (key == QLatin1String("wexlor::TForm1") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
 
@@ -25,6 +30,19 @@ void InstallDocumentAccessibility()
         return true;
     }();
     (void)installed;
+}
+
+QString ReaderText(std::string_view bytes)
+{
+    QString shown = FromUnits(NarrowToEditor(bytes));
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        if (u == kEditorParagraphBreak || u == kEditorLineBreak || u == kEditorByteEscape + u'\r')
+            c = QChar(u'\n');
+        else if (u >= kEditorByteEscape && u <= kEditorByteEscape + 0xFF)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return shown;
 }
 
 DocumentAccessible::DocumentAccessible(DocumentEditor* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {}
@@ -47,32 +65,10 @@ QAccessible::State DocumentAccessible::state() const
     return state;
 }
 
-QString DocumentAccessible::Shown() const
-{
-    QString shown = FromUnits(NarrowToEditor(Editor()->Text()));
-    for (QChar& c : shown) {
-        const char16_t u = c.unicode();
-        if (u == kEditorParagraphBreak || u == kEditorLineBreak || u == kEditorByteEscape + u'\r')
-            c = QChar(u'\n');
-        else if (u >= kEditorByteEscape && u <= kEditorByteEscape + 0xFF)
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return shown;
-}
-
+// -1 stands for the end, as the interface has it.
 std::size_t DocumentAccessible::PositionOf(int offset) const
 {
-    const std::string_view text = Editor()->Text();
-    const std::u16string units = NarrowToEditor(text);
-    // Walk the characters: a unit is two bytes for CR LF and for a pair.
-    std::size_t pos = 0;
-    for (int k = 0; k < offset && k < static_cast<int>(units.size()); ++k) {
-        const char16_t u = units[static_cast<std::size_t>(k)];
-        const auto b = static_cast<unsigned char>(text[pos]);
-        const bool escape = u >= kEditorByteEscape && u <= kEditorByteEscape + 0xFF;
-        pos += (u == kEditorParagraphBreak || (b >= 0x81 && b <= 0xFE && !escape)) ? 2 : 1;
-    }
-    return pos;
+    return offset < 0 ? Editor()->Model().Length() : Editor()->CharPosition(offset);
 }
 
 void DocumentAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
@@ -80,8 +76,8 @@ void DocumentAccessible::selection(int selectionIndex, int* startOffset, int* en
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !Editor()->HasSelection())
         return;
-    *startOffset = Editor()->UnitsBefore(std::min(Editor()->Anchor(), Editor()->Caret()));
-    *endOffset = Editor()->UnitsBefore(std::max(Editor()->Anchor(), Editor()->Caret()));
+    *startOffset = Editor()->CharIndex(std::min(Editor()->Anchor(), Editor()->Caret()));
+    *endOffset = Editor()->CharIndex(std::max(Editor()->Anchor(), Editor()->Caret()));
 }
 
 int DocumentAccessible::selectionCount() const { return Editor()->HasSelection() ? 1 : 0; }
@@ -100,7 +96,7 @@ void DocumentAccessible::setSelection(int selectionIndex, int startOffset, int e
         Editor()->SetSelection(PositionOf(startOffset), PositionOf(endOffset));
 }
 
-int DocumentAccessible::cursorPosition() const { return Editor()->UnitsBefore(Editor()->Caret()); }
+int DocumentAccessible::cursorPosition() const { return Editor()->CharIndex(Editor()->Caret()); }
 
 void DocumentAccessible::setCursorPosition(int position)
 {
@@ -110,21 +106,116 @@ void DocumentAccessible::setCursorPosition(int position)
 
 QString DocumentAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value)
-        return Shown();
+    if (t == QAccessible::Value)  // the whole text, only when asked for it
+        return ReaderText(Editor()->Text());
     return QAccessibleWidget::text(t);
 }
 
 QString DocumentAccessible::text(int startOffset, int endOffset) const
 {
-    return Shown().mid(startOffset, endOffset - startOffset);
+    if (endOffset <= startOffset)
+        return {};
+    const std::size_t begin = PositionOf(startOffset);
+    const std::size_t end = PositionOf(endOffset);
+    return ReaderText(Editor()->Model().Bytes(begin, end - begin));
 }
 
-int DocumentAccessible::characterCount() const { return Editor()->UnitsBefore(Editor()->Text().size()); }
+int DocumentAccessible::characterCount() const { return Editor()->CharIndex(Editor()->Model().Length()); }
 
-QRect DocumentAccessible::characterRect(int) const { return {}; }
+// The character, word, sentence, row, paragraph (a line with its break) or
+// whole text that holds pos.
+DocumentAccessible::Span DocumentAccessible::Item(std::size_t pos, QAccessible::TextBoundaryType type) const
+{
+    const Document& d = Editor()->Model();
+    const std::size_t length = d.Length();
+    auto line_with_break = [&](std::size_t line) -> Span {
+        return {d.LineStart(line), line + 1 < d.LineCount() ? d.LineStart(line + 1) : length};
+    };
+    switch (type) {
+    case QAccessible::CharBoundary:
+        return {pos, d.NextChar(pos)};
+    case QAccessible::WordBoundary: {
+        const Document::Range word = d.WordAt(pos);
+        return {word.begin, word.end};
+    }
+    case QAccessible::SentenceBoundary: {
+        const Document::Range sentence = d.SentenceAt(pos);
+        return {sentence.begin, sentence.end};
+    }
+    case QAccessible::ParagraphBoundary:
+        return line_with_break(d.LineOf(pos));
+    case QAccessible::LineBoundary: {
+        const std::size_t line = d.LineOf(pos);
+        const std::size_t end = Editor()->RowEnd(pos);
+        // The last row of a line takes the line break along.
+        return {Editor()->RowStart(pos), end >= d.LineEnd(line) ? line_with_break(line).second : end};
+    }
+    case QAccessible::NoBoundary:
+        break;
+    }
+    return {0, length};
+}
 
-int DocumentAccessible::offsetAtPoint(const QPoint&) const { return -1; }
+QString DocumentAccessible::Answer(Span span, int* startOffset, int* endOffset) const
+{
+    *startOffset = Editor()->CharIndex(span.first);
+    *endOffset = Editor()->CharIndex(span.second);
+    return ReaderText(Editor()->Model().Bytes(span.first, span.second - span.first));
+}
+
+QString DocumentAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                         int* endOffset) const
+{
+    const Document& d = Editor()->Model();
+    std::size_t pos = PositionOf(offset);
+    // At the end there is no character; a word or sentence is the last one.
+    if (pos >= d.Length() && pos > 0 &&
+        (boundaryType == QAccessible::WordBoundary || boundaryType == QAccessible::SentenceBoundary))
+        pos = d.PrevChar(pos);
+    return Answer(Item(pos, boundaryType), startOffset, endOffset);
+}
+
+QString DocumentAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int* startOffset, int* endOffset) const
+{
+    const Document& d = Editor()->Model();
+    const Span at = Item(PositionOf(offset), boundaryType);
+    if (at.first == 0) {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+    return Answer(Item(d.PrevChar(at.first), boundaryType), startOffset, endOffset);
+}
+
+QString DocumentAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                            int* endOffset) const
+{
+    const Document& d = Editor()->Model();
+    const Span at = Item(PositionOf(offset), boundaryType);
+    if (at.second >= d.Length()) {
+        *startOffset = *endOffset = characterCount();
+        return {};
+    }
+    return Answer(Item(at.second, boundaryType), startOffset, endOffset);
+}
+
+// Boxes and points in screen coordinates, from the rows in view; a
+// character out of view has no box.
+QRect DocumentAccessible::characterRect(int offset) const
+{
+    const std::optional<QRect> box = Editor()->CharBox(PositionOf(offset));
+    if (!box)
+        return {};
+    return box->translated(Editor()->viewport()->mapToGlobal(QPoint(0, 0)));
+}
+
+int DocumentAccessible::offsetAtPoint(const QPoint& point) const
+{
+    const QPoint local = Editor()->viewport()->mapFromGlobal(point);
+    if (!Editor()->viewport()->rect().contains(local))
+        return -1;
+    return Editor()->CharIndex(Editor()->PositionAt(local));
+}
 
 void DocumentAccessible::scrollToSubstring(int startIndex, int)
 {

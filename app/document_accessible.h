@@ -1,16 +1,26 @@
 #pragma once
 // What screen readers learn of the document editor: its text (line breaks
 // as "\n", bytes that are no character as U+FFFD), the caret and the
-// selection, in UTF-16 units as the accessibility interface counts them.
+// selection, characters, words, sentences, rows and paragraphs, the boxes of
+// the characters in view. Offsets count characters as the document does (a
+// CR LF is one); every answer comes from the document or from the rows in
+// view, never from a conversion of the whole text.
 
 #include <QAccessibleWidget>
+#include <string_view>
+#include <utility>
 
 namespace wexlor {
 
 class DocumentEditor;
 
-// Installs the factory that gives every DocumentEditor its interface (once).
+// Installs the factory that gives every DocumentEditor its interface, and
+// the main window the role of a window (once).
 void InstallDocumentAccessibility();
+
+// Narrow text as screen readers get it: one character for each of the
+// document's, a line break as "\n", a byte that is no character as U+FFFD.
+QString ReaderText(std::string_view bytes);
 
 class DocumentAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
@@ -28,6 +38,12 @@ public:
     void setCursorPosition(int position) override;
     QString text(QAccessible::Text t) const override;
     QString text(int startOffset, int endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                             int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                            int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override;
     int characterCount() const override;
     QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint& point) const override;
@@ -35,10 +51,11 @@ public:
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
 private:
+    using Span = std::pair<std::size_t, std::size_t>;  // bytes [first, second)
     DocumentEditor* Editor() const;
-    QString Shown() const;  // the whole text as screen readers get it
-    int UnitOf(std::size_t pos) const;  // byte position -> unit offset
-    std::size_t PositionOf(int offset) const;  // unit offset -> byte position
+    std::size_t PositionOf(int offset) const;  // character offset -> byte position
+    Span Item(std::size_t pos, QAccessible::TextBoundaryType type) const;  // the item that holds pos
+    QString Answer(Span span, int* startOffset, int* endOffset) const;
 };
 
 }  // namespace wexlor

@@ -55,10 +55,12 @@ DocumentEditor::DocumentEditor(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameShadow(QFrame::Sunken);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    setAccessibleName(QStringLiteral("文档"));
+    document_.SetWatcher(this);
     UpdateScrollBar();
 }
 
-DocumentEditor::~DocumentEditor() = default;
+DocumentEditor::~DocumentEditor() { document_.SetWatcher(nullptr); }
 
 // ---- pieces -----------------------------------------------------------------------
 
@@ -168,7 +170,9 @@ int DocumentEditor::RowHeight() const { return std::max(1, fontMetrics().lineSpa
 
 int DocumentEditor::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
 
-DocumentEditor::Piece& DocumentEditor::LaidOut(const Place& place)
+// A laid-out piece lives as long as someone holds it: the cache may drop
+// its entry meanwhile (a QTextLine taken from it stays valid).
+DocumentEditor::PieceRef DocumentEditor::LaidOut(const Place& place)
 {
     const int width = std::max(8, viewport()->width() - 4);
     if (cache_version_ != document_.Version() || cache_width_ != width) {
@@ -176,13 +180,18 @@ DocumentEditor::Piece& DocumentEditor::LaidOut(const Place& place)
         cache_version_ = document_.Version();
         cache_width_ = width;
     }
-    for (Piece& piece : cache_) {
-        if (piece.begin == place.begin && piece.end == place.end)
+    for (const auto& piece : cache_) {
+        if (piece->begin == place.begin && piece->end == place.end)
             return piece;
     }
-    if (cache_.size() >= kCacheSize)
+    // Room for every piece in view and as many again, so that a paint never
+    // lays out a piece twice.
+    const std::size_t room = std::max<std::size_t>(kCacheSize, 2 * static_cast<std::size_t>(VisibleRows()) + 2);
+    while (cache_.size() >= room)
         cache_.erase(cache_.begin());
-    Piece& piece = cache_.emplace_back();
+    const auto made = std::make_shared<Piece>();
+    cache_.push_back(made);
+    Piece& piece = *made;
     piece.begin = place.begin;
     piece.end = place.end;
 
@@ -219,17 +228,32 @@ DocumentEditor::Piece& DocumentEditor::LaidOut(const Place& place)
     option.setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8);
     piece.layout->setTextOption(option);
     piece.layout->setCacheEnabled(true);
-    if (!preedit_.isEmpty() && caret_ >= place.begin && caret_ <= place.end)
-        piece.layout->setPreeditArea(piece.unit_of_byte[caret_ - place.begin], preedit_);
     QList<QTextLayout::FormatRange> formats;
+    if (!preedit_.text.isEmpty() && PieceHoldsCaret(place)) {
+        // The input method's text shows at the caret, in the formats it asks
+        // for (underlined, the part being converted highlighted); units from
+        // the caret on move behind it.
+        piece.preedit_at = piece.unit_of_byte[caret_ - place.begin];
+        piece.preedit_length = static_cast<int>(preedit_.text.size());
+        piece.layout->setPreeditArea(piece.preedit_at, preedit_.text);
+        for (auto& [first, count] : piece.marks) {
+            if (first >= piece.preedit_at)
+                first += piece.preedit_length;
+        }
+        for (QTextLayout::FormatRange range : preedit_.formats) {
+            range.start += piece.preedit_at;
+            formats.append(range);
+        }
+    }
     QFont small = font();
-    small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.8));
+    small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.7));
+    small.setBold(true);
     for (const auto& [first, count] : piece.marks) {
         QTextLayout::FormatRange range;
         range.start = first;
         range.length = count;
         range.format.setFont(small);
-        range.format.setForeground(palette().color(QPalette::Text));
+        range.format.setForeground(palette().color(QPalette::Base));  // light digits on the dark box
         range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         range.format.setFontLetterSpacing(1);  // room for the box around the digits
         formats.append(range);
@@ -246,7 +270,27 @@ DocumentEditor::Piece& DocumentEditor::LaidOut(const Place& place)
     }
     piece.layout->endLayout();
     piece.rows = std::max(1, rows);
-    return piece;
+    return made;
+}
+
+bool DocumentEditor::PieceHoldsCaret(const Place& place) const
+{
+    return caret_ >= place.begin &&
+           (caret_ < place.end || (caret_ == place.end && place.end == document_.LineEnd(place.line)));
+}
+
+int DocumentEditor::Piece::Unit(std::size_t offset) const
+{
+    const int unit = unit_of_byte[offset];
+    return preedit_at >= 0 && unit >= preedit_at ? unit + preedit_length : unit;
+}
+
+std::size_t DocumentEditor::Piece::Offset(int unit) const
+{
+    if (preedit_at >= 0 && unit > preedit_at)
+        unit = std::max(preedit_at, unit - preedit_length);  // inside the input method's text: the caret
+    unit = std::clamp(unit, 0, static_cast<int>(byte_of_unit.size()) - 1);
+    return byte_of_unit[static_cast<std::size_t>(unit)];
 }
 
 // ---- scrolling --------------------------------------------------------------------
@@ -255,7 +299,7 @@ DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
 {
     CountPieces();
     while (rows > 0) {
-        const int in_piece = LaidOut(PieceAt(at.piece)).rows;
+        const int in_piece = LaidOut(PieceAt(at.piece))->rows;
         const long left = in_piece - 1 - at.row;
         if (rows <= left) {
             at.row += static_cast<int>(rows);
@@ -280,7 +324,7 @@ DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
         }
         rows += at.row + 1;
         --at.piece;
-        at.row = LaidOut(PieceAt(at.piece)).rows - 1;
+        at.row = LaidOut(PieceAt(at.piece))->rows - 1;
     }
     return at;
 }
@@ -289,7 +333,7 @@ DocumentEditor::RowRef DocumentEditor::LastTop()
 {
     CountPieces();
     const std::size_t last = PieceCount() - 1;
-    return Advance({last, LaidOut(PieceAt(last)).rows - 1}, -(VisibleRows() - 1));
+    return Advance({last, LaidOut(PieceAt(last))->rows - 1}, -(VisibleRows() - 1));
 }
 
 void DocumentEditor::SetTop(RowRef top)
@@ -311,7 +355,7 @@ void DocumentEditor::UpdateScrollBar()
     const RowRef last = LastTop();
     const int steps = steps_per_piece_;
     auto value_of = [&](RowRef at) {
-        const int rows = LaidOut(PieceAt(at.piece)).rows;
+        const int rows = LaidOut(PieceAt(at.piece))->rows;
         return static_cast<int>(at.piece) * steps + at.row * steps / rows;
     };
     setting_bar_ = true;
@@ -333,7 +377,7 @@ void DocumentEditor::scrollContentsBy(int, int)
     const int steps = steps_per_piece_;
     RowRef top{static_cast<std::size_t>(value / steps), 0};
     top.piece = std::min(top.piece, PieceCount() - 1);
-    const int rows = LaidOut(PieceAt(top.piece)).rows;
+    const int rows = LaidOut(PieceAt(top.piece))->rows;
     top.row = std::min(rows - 1, ((value % steps) * rows + steps - 1) / steps);
     if (value >= verticalScrollBar()->maximum())
         top = LastTop();
@@ -357,9 +401,9 @@ void DocumentEditor::EnsureCaretVisible()
 {
     CountPieces();
     const Place place = PieceOf(caret_);
-    Piece& piece = LaidOut(place);
-    const int unit = piece.unit_of_byte[caret_ - place.begin];
-    const int row = std::max(0, piece.layout->lineForTextPosition(unit).lineNumber());
+    const PieceRef piece = LaidOut(place);
+    const int unit = piece->Unit(caret_ - place.begin);
+    const int row = std::max(0, piece->layout->lineForTextPosition(unit).lineNumber());
     const RowRef caret{place.index, row};
     const RowRef top{top_piece_, top_row_};
     if (Before(caret, top)) {
@@ -388,45 +432,43 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
     const bool show_selection = HasSelection() && hasFocus();
     const std::size_t selection_begin = std::min(anchor_, caret_);
     const std::size_t selection_end = std::max(anchor_, caret_);
-    const QColor mark_border = palette().color(QPalette::Mid);
-    const QColor mark_fill = palette().color(QPalette::AlternateBase);
+    // Hex marks as Scintilla shows control characters: small light digits
+    // on a filled dark box, unlike any letter of the text.
+    const QColor mark_fill = palette().color(QPalette::Text);
     int y = -top_row_ * row_height;
     for (std::size_t index = top_piece_; index < PieceCount() && y < viewport()->height(); ++index) {
         const Place place = PieceAt(index);
-        Piece& piece = LaidOut(place);
+        const PieceRef piece = LaidOut(place);
         QList<QTextLayout::FormatRange> selections;
         if (show_selection && selection_begin < place.end && selection_end > place.begin) {
             QTextLayout::FormatRange range;
             const std::size_t from = std::max(selection_begin, place.begin) - place.begin;
             const std::size_t to = std::min(selection_end, place.end) - place.begin;
-            range.start = piece.unit_of_byte[from];
-            range.length = piece.unit_of_byte[to] - range.start;
+            range.start = piece->Unit(from);
+            range.length = piece->Unit(to) - range.start;
             range.format.setBackground(palette().brush(QPalette::Highlight));
             range.format.setForeground(palette().brush(QPalette::HighlightedText));
             selections.append(range);
         }
-        // Hex marks: a box behind the two digits.
-        for (const auto& [first, count] : piece.marks) {
-            const QTextLine line = piece.layout->lineForTextPosition(first);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark_fill);
+        for (const auto& [first, count] : piece->marks) {
+            const QTextLine line = piece->layout->lineForTextPosition(first);
             const qreal x1 = line.cursorToX(first);
             const qreal x2 = line.cursorToX(first + count);
-            painter.setPen(mark_border);
-            painter.setBrush(mark_fill);
-            painter.drawRoundedRect(
-                QRectF(x1, y + line.y() + 2, x2 - x1, row_height - 3).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+            painter.drawRoundedRect(QRectF(x1, y + line.y() + 2, x2 - x1, row_height - 4), 3, 3);
         }
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(palette().color(QPalette::Text));
-        piece.layout->draw(&painter, QPointF(0, y), selections);
-        const bool caret_here =
-            caret_ >= place.begin &&
-            (caret_ < place.end || (caret_ == place.end && place.end == document_.LineEnd(place.line)));
-        if (caret_here && hasFocus() && blink_on_) {
-            int unit = piece.unit_of_byte[caret_ - place.begin];
-            if (!preedit_.isEmpty())
-                unit += static_cast<int>(preedit_.size());
-            piece.layout->drawCursor(&painter, QPointF(0, y), unit, 1);
+        piece->layout->draw(&painter, QPointF(0, y), selections);
+        if (PieceHoldsCaret(place) && hasFocus() && blink_on_) {
+            const int unit = piece->preedit_at >= 0 ? piece->preedit_at + std::max(0, preedit_.cursor)
+                                                    : piece->Unit(caret_ - place.begin);
+            if (piece->preedit_at < 0 || preedit_.cursor >= 0)  // an input method may hide the caret
+                piece->layout->drawCursor(&painter, QPointF(0, y), unit, 1);
         }
-        y += piece.rows * row_height;
+        y += piece->rows * row_height;
     }
 }
 
@@ -439,19 +481,17 @@ std::size_t DocumentEditor::PositionAt(QPoint point)
     const int row_offset = point.y() < 0 ? -1 - (-point.y() - 1) / row_height : point.y() / row_height;
     const RowRef at = Advance({top_piece_, top_row_}, row_offset);
     const Place place = PieceAt(at.piece);
-    Piece& piece = LaidOut(place);
-    const QTextLine line = piece.layout->lineAt(std::min(at.row, piece.layout->lineCount() - 1));
+    const PieceRef piece = LaidOut(place);
+    const QTextLine line = piece->layout->lineAt(std::min(at.row, piece->layout->lineCount() - 1));
     if (!line.isValid())
         return place.begin;
-    int unit = line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
-    unit = std::clamp(unit, 0, static_cast<int>(piece.byte_of_unit.size()) - 1);
+    const int unit = line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
     // A unit inside a hex mark counts as the mark's start or end, whichever is nearer.
-    std::size_t offset = piece.byte_of_unit[static_cast<std::size_t>(unit)];
-    if (piece.unit_of_byte[offset] != unit) {
+    std::size_t offset = piece->Offset(unit);
+    const int mark_start = piece->Unit(offset);
+    if (unit > mark_start && offset < place.end - place.begin) {
         const std::size_t next = document_.NextChar(place.begin + offset) - place.begin;
-        const int mark_start = piece.unit_of_byte[offset];
-        const int mark_end = piece.unit_of_byte[next];
-        if (unit - mark_start > mark_end - unit)
+        if (unit - mark_start > piece->Unit(next) - unit)
             offset = next;
     }
     return place.begin + offset;
@@ -459,24 +499,37 @@ std::size_t DocumentEditor::PositionAt(QPoint point)
 
 QRect DocumentEditor::CaretRect()
 {
+    return CharRect(caret_, false).value_or(QRect(2, -RowHeight(), 1, RowHeight())).translated(viewport()->pos());
+}
+
+// The box of the character at pos in the viewport (with_width: its width,
+// else the caret's 1 pixel), when its row is in view or just outside it.
+std::optional<QRect> DocumentEditor::CharRect(std::size_t pos, bool with_width)
+{
     CountPieces();
-    const Place place = PieceOf(caret_);
-    Piece& piece = LaidOut(place);
-    const int unit = piece.unit_of_byte[caret_ - place.begin];
-    const QTextLine line = piece.layout->lineForTextPosition(unit);
+    const Place place = PieceOf(pos);
+    if (place.index < top_piece_)
+        return std::nullopt;
+    const PieceRef piece = LaidOut(place);
+    const int unit = piece->preedit_at >= 0 && pos == caret_ ? piece->preedit_at + std::max(0, preedit_.cursor)
+                                                              : piece->Unit(pos - place.begin);
+    const QTextLine line = piece->layout->lineForTextPosition(unit);
     // The piece's top relative to the view.
-    long rows_above = 0;
-    const int row_height = RowHeight();
-    if (place.index >= top_piece_) {
-        rows_above = -top_row_;
-        for (std::size_t i = top_piece_; i < place.index && rows_above < VisibleRows() + 1; ++i)
-            rows_above += LaidOut(PieceAt(i)).rows;
-    } else {
-        rows_above = -(VisibleRows() + 1);
+    long rows_above = -top_row_;
+    for (std::size_t i = top_piece_; i < place.index; ++i) {
+        rows_above += LaidOut(PieceAt(i))->rows;
+        if (rows_above > VisibleRows() + 1)
+            return std::nullopt;
     }
-    const int x = line.isValid() ? static_cast<int>(line.cursorToX(unit)) : 2;
+    const int row_height = RowHeight();
+    const qreal x = line.isValid() ? line.cursorToX(unit) : 2;
+    int width = 1;
+    if (with_width && line.isValid() && pos < place.end) {
+        const int next = piece->Unit(document_.NextChar(pos) - place.begin);
+        width = std::max(1, static_cast<int>(line.cursorToX(next) - x));
+    }
     const int y = static_cast<int>(rows_above) * row_height + (line.isValid() ? line.lineNumber() : 0) * row_height;
-    return QRect(x, y, 1, row_height).translated(viewport()->pos());
+    return QRect(static_cast<int>(x), y, width, row_height);
 }
 
 int DocumentEditor::CaretX() { return CaretRect().x(); }
@@ -485,20 +538,19 @@ std::size_t DocumentEditor::MoveVertically(std::size_t from, int rows, int x)
 {
     CountPieces();
     const Place place = PieceOf(from);
-    Piece& piece = LaidOut(place);
-    const int unit = piece.unit_of_byte[from - place.begin];
-    const int row = std::max(0, piece.layout->lineForTextPosition(unit).lineNumber());
+    const PieceRef piece = LaidOut(place);
+    const int unit = piece->Unit(from - place.begin);
+    const int row = std::max(0, piece->layout->lineForTextPosition(unit).lineNumber());
     const RowRef target = Advance({place.index, row}, rows);
     const Place target_place = PieceAt(target.piece);
-    Piece& target_piece = LaidOut(target_place);
-    const QTextLine line = target_piece.layout->lineAt(target.row);
+    const PieceRef target_piece = LaidOut(target_place);
+    const QTextLine line = target_piece->layout->lineAt(target.row);
     if (!line.isValid())
         return target_place.begin;
-    int target_unit = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-    target_unit = std::clamp(target_unit, 0, static_cast<int>(target_piece.byte_of_unit.size()) - 1);
-    std::size_t offset = target_piece.byte_of_unit[static_cast<std::size_t>(target_unit)];
+    const int target_unit = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    std::size_t offset = target_piece->Offset(target_unit);
     // The end of a wrapped row is the start of the next; stay on this row.
-    if (target.row + 1 < target_piece.layout->lineCount() && target_unit >= line.textStart() + line.textLength() &&
+    if (target.row + 1 < target_piece->layout->lineCount() && target_unit >= line.textStart() + line.textLength() &&
         offset > 0)
         offset = document_.PrevChar(target_place.begin + offset) - target_place.begin;
     return target_place.begin + offset;
@@ -507,22 +559,22 @@ std::size_t DocumentEditor::MoveVertically(std::size_t from, int rows, int x)
 std::size_t DocumentEditor::RowStart(std::size_t pos)
 {
     const Place place = PieceOf(pos);
-    Piece& piece = LaidOut(place);
-    const QTextLine line = piece.layout->lineForTextPosition(piece.unit_of_byte[pos - place.begin]);
+    const PieceRef piece = LaidOut(place);
+    const QTextLine line = piece->layout->lineForTextPosition(piece->Unit(pos - place.begin));
     if (!line.isValid())
         return place.begin;
-    return place.begin + piece.byte_of_unit[static_cast<std::size_t>(line.textStart())];
+    return place.begin + piece->Offset(line.textStart());
 }
 
 std::size_t DocumentEditor::RowEnd(std::size_t pos)
 {
     const Place place = PieceOf(pos);
-    Piece& piece = LaidOut(place);
-    const QTextLine line = piece.layout->lineForTextPosition(piece.unit_of_byte[pos - place.begin]);
-    if (!line.isValid() || line.lineNumber() + 1 >= piece.layout->lineCount())
+    const PieceRef piece = LaidOut(place);
+    const QTextLine line = piece->layout->lineForTextPosition(piece->Unit(pos - place.begin));
+    if (!line.isValid() || line.lineNumber() + 1 >= piece->layout->lineCount())
         return place.end;
     // A wrapped row ends where the next one begins.
-    return place.begin + piece.byte_of_unit[static_cast<std::size_t>(line.textStart() + line.textLength())];
+    return place.begin + piece->Offset(line.textStart() + line.textLength());
 }
 
 // ---- changes ----------------------------------------------------------------------
@@ -536,22 +588,70 @@ void DocumentEditor::SetText(std::string text)
     caret_ = anchor_ = 0;
     top_piece_ = 0;
     top_row_ = 0;
-    AfterChange();
+    Changed();
 }
 
-void DocumentEditor::AfterChange()
+void DocumentEditor::Changed()
 {
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&event);
-    }
     wanted_x_ = -1;
     caret_ = std::min(caret_, document_.Length());
     anchor_ = std::min(anchor_, document_.Length());
     UpdateScrollBar();
     EnsureCaretVisible();
     viewport()->update();
+    // Screen readers hear of the change once it is whole, then of the caret.
+    std::vector<std::unique_ptr<QAccessibleEvent>> events = std::move(reader_events_);
+    reader_events_.clear();
+    if (QAccessible::isActive()) {
+        for (const auto& event : events)
+            QAccessible::updateAccessibility(event.get());
+        QAccessibleTextCursorEvent moved(this, CharIndex(caret_));
+        QAccessible::updateAccessibility(&moved);
+    }
     emit textChanged();
+}
+
+// ---- what screen readers are told of a change ---------------------------------------
+
+namespace {
+
+// A change of more characters than this is told with its first ones only: a
+// reader reads out no megabytes, and a message on the bus holds at most 128 MiB.
+constexpr std::size_t kToldChars = std::size_t{1} << 20;
+
+}  // namespace
+
+void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
+{
+    told_ = {};
+    if (!QAccessible::isActive())
+        return;
+    told_.valid = true;
+    told_.index = document_.CharIndex(pos);
+    told_.removed = removed == 0 ? 0 : document_.CharIndex(pos + removed) - told_.index;
+}
+
+void DocumentEditor::AfterChange(const Document::Change& change)
+{
+    if (!told_.valid || !QAccessible::isActive())
+        return;
+    // The removed characters as blanks, as Qt's own editors tell them; the
+    // inserted ones as the reader reads them.
+    const QString removed(static_cast<qsizetype>(std::min(told_.removed, kToldChars)), QChar(u' '));
+    std::size_t told_bytes = change.inserted;
+    if (change.inserted > 2 * kToldChars)
+        told_bytes = document_.CharPosition(told_.index + kToldChars) - change.pos;
+    const QString inserted = ReaderText(document_.Bytes(change.pos, told_bytes));
+    const int at = static_cast<int>(told_.index);
+    told_ = {};
+    if (removed.isEmpty() && inserted.isEmpty())
+        return;
+    if (removed.isEmpty())
+        reader_events_.push_back(std::make_unique<QAccessibleTextInsertEvent>(this, at, inserted));
+    else if (inserted.isEmpty())
+        reader_events_.push_back(std::make_unique<QAccessibleTextRemoveEvent>(this, at, removed));
+    else
+        reader_events_.push_back(std::make_unique<QAccessibleTextUpdateEvent>(this, at, removed, inserted));
 }
 
 void DocumentEditor::ReplaceSelection(std::string_view bytes, bool typing)
@@ -562,7 +662,7 @@ void DocumentEditor::ReplaceSelection(std::string_view bytes, bool typing)
         return;
     document_.Replace(begin, end - begin, bytes, typing && begin == end);
     caret_ = anchor_ = begin + bytes.size();
-    AfterChange();
+    Changed();
 }
 
 void DocumentEditor::InsertText(const QString& text, bool typing)
@@ -604,7 +704,7 @@ void DocumentEditor::MoveCaret(std::size_t pos, bool extend, bool keep_x)
     viewport()->update();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, UnitsBefore(caret_));
+        QAccessibleTextCursorEvent event(this, CharIndex(caret_));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -617,15 +717,20 @@ void DocumentEditor::Restore(bool possible, Document::Range (Document::*step)())
     const Document::Range range = (document_.*step)();
     anchor_ = range.begin;
     caret_ = range.end;
-    AfterChange();
+    Changed();
 }
 
 void DocumentEditor::Undo() { Restore(document_.CanUndo(), &Document::Undo); }
 void DocumentEditor::Redo() { Restore(document_.CanRedo(), &Document::Redo); }
 
-int DocumentEditor::UnitsBefore(std::size_t pos) const
+int DocumentEditor::CharIndex(std::size_t pos) const
 {
-    return static_cast<int>(NarrowToEditor(document_.Bytes(0, std::min(pos, document_.Length()))).size());
+    return static_cast<int>(std::min<std::size_t>(document_.CharIndex(pos), INT_MAX));
+}
+
+std::size_t DocumentEditor::CharPosition(int index) const
+{
+    return document_.CharPosition(static_cast<std::size_t>(std::max(0, index)));
 }
 
 QString DocumentEditor::SelectedText() const
@@ -748,7 +853,7 @@ void DocumentEditor::keyPressEvent(QKeyEvent* event)
             const std::size_t from = control ? document_.WordStartBefore(caret_) : document_.PrevChar(caret_);
             document_.Replace(from, caret_ - from, {}, true);
             caret_ = anchor_ = from;
-            return AfterChange();
+            return Changed();
         }
         return ReplaceSelection({}, false);
     case Qt::Key_Delete:
@@ -758,7 +863,7 @@ void DocumentEditor::keyPressEvent(QKeyEvent* event)
             const std::size_t to = control ? document_.WordEndAfter(caret_) : document_.NextChar(caret_);
             document_.Replace(caret_, to - caret_, {}, true);
             anchor_ = caret_;
-            return AfterChange();
+            return Changed();
         }
         return ReplaceSelection({}, false);
     case Qt::Key_Return:
@@ -778,7 +883,25 @@ void DocumentEditor::keyPressEvent(QKeyEvent* event)
 
 void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
 {
-    preedit_ = event->preeditString();
+    preedit_ = {};
+    preedit_.text = event->preeditString();
+    bool formatted = false;
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            preedit_.cursor = a.length > 0 ? a.start : -1;  // length 0: the input method hides the caret
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid()) {
+                preedit_.formats.append({a.start, a.length, format});
+                formatted = true;
+            }
+        }
+    }
+    if (!formatted && !preedit_.text.isEmpty()) {  // none asked for: underlined, as platforms show it
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        preedit_.formats.append({0, static_cast<int>(preedit_.text.size()), underline});
+    }
     cache_version_ = ~std::uint64_t{0};  // the piece with the caret shows the preedit text
     if (!event->commitString().isEmpty())
         InsertText(event->commitString(), true);

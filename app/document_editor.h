@@ -16,21 +16,23 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <QTextLayout>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "wexlor/document.h"
 
+class QAccessibleEvent;
 class QMenu;
 class QMimeData;
-class QTextLayout;
 
 namespace wexlor {
 
-class DocumentEditor : public QAbstractScrollArea {
+class DocumentEditor : public QAbstractScrollArea, private Document::Watcher {
     Q_OBJECT
 
 public:
@@ -52,9 +54,19 @@ public:
     void SetSelection(std::size_t anchor, std::size_t caret);
     void SelectAll();
     bool HasSelection() const noexcept { return anchor_ != caret_; }
-    // How many characters (UTF-16 units as shown, a CR LF one) lie before pos:
-    // positions as screen readers count them.
-    int UnitsBefore(std::size_t pos) const;
+    // How many characters (a CR LF one) lie before pos, and where character
+    // number `index` starts: positions as screen readers count them.
+    int CharIndex(std::size_t pos) const;
+    std::size_t CharPosition(int index) const;
+    // The document's sentences and paragraphs, for screen readers.
+    const Document& Model() const noexcept { return document_; }
+    // Rows as laid out: where the row that holds pos starts and ends.
+    std::size_t RowStart(std::size_t pos);
+    std::size_t RowEnd(std::size_t pos);
+    // The box of the character at pos, in the viewport's terms, when it is
+    // in view; and the position at a point of the viewport.
+    std::optional<QRect> CharBox(std::size_t pos) { return CharRect(pos, true); }
+    std::size_t PositionAt(QPoint point);
 
     void Undo();
     void Redo();
@@ -100,11 +112,16 @@ private:
         std::size_t begin = 0;  // bytes [begin, end) of the document
         std::size_t end = 0;
         std::unique_ptr<QTextLayout> layout;
-        std::vector<int> unit_of_byte;  // for each byte offset at a character start
+        std::vector<int> unit_of_byte;  // for each byte offset at a character start (no input method text)
         std::vector<std::uint32_t> byte_of_unit;  // for each unit: the offset of its character
-        std::vector<std::pair<int, int>> marks;  // hex marks: first unit, unit count
+        std::vector<std::pair<int, int>> marks;  // hex marks in the layout: first unit, unit count
         int rows = 1;
+        int preedit_at = -1;  // where the input method's text shows, if in this piece
+        int preedit_length = 0;
+        int Unit(std::size_t offset) const;  // where the byte at offset shows in the layout
+        std::size_t Offset(int unit) const;  // the offset of the character a layout unit shows
     };
+    using PieceRef = std::shared_ptr<const Piece>;
 
     struct Place {  // a piece of the document, by number and by line
         std::size_t index = 0;  // among all pieces
@@ -119,7 +136,8 @@ private:
     Place PieceAt(std::size_t index) const;
     Place PieceOf(std::size_t pos) const;  // the piece that holds pos (a piece ends where the next begins)
     std::size_t Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const;
-    Piece& LaidOut(const Place& place);
+    PieceRef LaidOut(const Place& place);
+    bool PieceHoldsCaret(const Place& place) const;
     int RowHeight() const;
     int VisibleRows() const;
 
@@ -137,17 +155,18 @@ private:
     static bool Before(RowRef a, RowRef b) { return a.piece < b.piece || (a.piece == b.piece && a.row < b.row); }
 
     // Positions and points.
-    std::size_t PositionAt(QPoint point);
     QRect CaretRect();
+    std::optional<QRect> CharRect(std::size_t pos, bool with_width);
     int CaretX();
     std::size_t MoveVertically(std::size_t from, int rows, int x);
-    std::size_t RowStart(std::size_t pos);
-    std::size_t RowEnd(std::size_t pos);
 
     // Changes.
     void ReplaceSelection(std::string_view bytes, bool typing);
     void Restore(bool possible, Document::Range (Document::*step)());
-    void AfterChange();
+    void Changed();  // after every change: the view, the caret, screen readers
+    // Document::Watcher: what screen readers are told of each change.
+    void BeforeChange(std::size_t pos, std::size_t removed) override;
+    void AfterChange(const Document::Change& change) override;
     void MoveCaret(std::size_t pos, bool extend, bool keep_x = false);
     void InsertMime(const QMimeData* mime);
     void SetPrimarySelection();
@@ -158,7 +177,12 @@ private:
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     int wanted_x_ = -1;  // the x that Up and Down keep to
-    QString preedit_;
+    struct Preedit {  // the input method's text being composed at the caret
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        int cursor = 0;  // within the text; -1 hidden
+    };
+    Preedit preedit_;
     std::size_t top_piece_ = 0;
     int top_row_ = 0;
     int steps_per_piece_ = 64;  // scroll bar steps of one piece
@@ -170,9 +194,16 @@ private:
     std::vector<std::size_t> long_lines_;
     std::vector<std::size_t> extra_before_;
     // Laid-out pieces in view, dropped on every change or resize.
-    std::vector<Piece> cache_;
+    std::vector<std::shared_ptr<Piece>> cache_;
     std::uint64_t cache_version_ = ~std::uint64_t{0};
     int cache_width_ = -1;
+    struct Told {  // a change being made, as screen readers count it
+        bool valid = false;
+        std::size_t index = 0;  // characters before it
+        std::size_t removed = 0;  // characters it removes
+    };
+    Told told_;
+    std::vector<std::unique_ptr<QAccessibleEvent>> reader_events_;
     bool selecting_ = false;
     bool blink_on_ = true;
     int blink_timer_ = 0;
