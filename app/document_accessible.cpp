@@ -175,8 +175,8 @@ QString DocumentAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
     return Answer(Item(pos, boundaryType), startOffset, endOffset);
 }
 
-QString DocumentAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                             int* startOffset, int* endOffset) const
+QString DocumentAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                             int* endOffset) const
 {
     const Document& d = Editor()->Model();
     const Span at = Item(PositionOf(offset), boundaryType);

@@ -26,7 +26,7 @@ namespace wexlor {
 namespace {
 
 // Bytes of a line laid out together at the most.
-constexpr std::size_t kPieceBytes = 4096;
+constexpr std::size_t kPieceBytes = 65536;
 // Laid-out pieces kept between paints.
 constexpr std::size_t kCacheSize = 64;
 
@@ -102,7 +102,7 @@ std::size_t DocumentEditor::Boundary(std::size_t start, std::size_t end, std::si
     if (k >= count)
         return end;
     const std::size_t pos = start + k * kPieceBytes;
-    const std::size_t local = document_.LocalCharStartAtOrAfter(pos, kPieceBytes / 2);
+    const std::size_t local = document_.LocalWrapPointAtOrAfter(pos, kPieceBytes / 2);
     if (local != Document::npos && local < end)
         return local;
     return document_.CharStartAtOrBefore(pos);
@@ -512,7 +512,7 @@ std::optional<QRect> DocumentEditor::CharRect(std::size_t pos, bool with_width)
         return std::nullopt;
     const PieceRef piece = LaidOut(place);
     const int unit = piece->preedit_at >= 0 && pos == caret_ ? piece->preedit_at + std::max(0, preedit_.cursor)
-                                                              : piece->Unit(pos - place.begin);
+                                                             : piece->Unit(pos - place.begin);
     const QTextLine line = piece->layout->lineForTextPosition(unit);
     // The piece's top relative to the view.
     long rows_above = -top_row_;

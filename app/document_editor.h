@@ -2,15 +2,16 @@
 // The document editor: the narrow bytes themselves (a Document), shown
 // through QTextLayout for the part in view only.
 //
-// Lines are laid out in pieces of at most kPieceBytes bytes (a line of a few
-// dozen bytes is one piece; a line of 50 MB without a break is 25,600), so
-// that only what is in view is ever laid out, however long a line is. The
-// vertical scroll bar counts pieces; the view's top is a piece and a row
-// within it. Each piece wraps at the editor's width (CJK text between any
-// two characters); a long line's pieces each begin a new row.
+// Lines are laid out in pieces of at most 64 KB (a line or paragraph of up
+// to 64 KB is one piece and wraps as one; a line of 50 MB without a break is
+// 800), so that only what is in view is ever laid out, however long a line
+// is. The vertical scroll bar counts pieces; the view's top is a piece and a
+// row within it. Each piece wraps at the editor's width (CJK text between
+// any two characters); a longer line's pieces each begin a new row, and end
+// only where the text may wrap anyway (never inside a word).
 //
-// Bytes that are no character, and control bytes, are shown as small boxed
-// hex marks ("FF"); line breaks (CR LF, LF, CR) end lines and are never
+// Bytes that are no character, and control bytes, are shown as small hex
+// marks on a filled box ("FF"); line breaks (CR LF, LF, CR) end lines and are never
 // shown. Every change goes through the Document, so typing, pasting and
 // every command that writes the text can be undone.
 

@@ -1,5 +1,6 @@
 #include "editor.h"
 
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMimeData>
 
@@ -41,6 +42,27 @@ void TextEditor::inputMethodEvent(QInputMethodEvent* event)
     QInputMethodEvent cut(event->preeditString(), event->attributes());
     cut.setCommitString(BeforeFirstZero(event->commitString()), event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&cut);
+}
+
+void TextEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        return event->ignore();  // on to the window
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TextEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        return event->ignore();
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TextEditor::dropEvent(QDropEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        return event->ignore();
+    QPlainTextEdit::dropEvent(event);
 }
 
 }  // namespace wexlor

@@ -60,6 +60,12 @@ QPoint CentredPosition(QSize screen, QSize window)
     return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2 - 10};
 }
 
+QPoint PlacedPosition(QRect screen, QRect available, QSize frame)
+{
+    const QPoint centred = screen.topLeft() + CentredPosition(screen.size(), frame);
+    return {std::max(centred.x(), available.left()), std::max(centred.y(), available.top())};
+}
+
 QUrl GuideUrl() { return QUrl::fromUserInput(QStringLiteral(WEXLOR_GUIDE_HOST "/?t=" WEXLOR_GUIDE_TAG)); }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -147,6 +153,24 @@ void TForm1::BindHandlers()
     shortcut("Ctrl+S", [this] { Run([this] { Button3Click(); }); });  // does nothing on an empty document
     shortcut("Ctrl+Q", [this] { close(); });
     shortcut("Ctrl+W", [this] { close(); });
+    // Undo and redo act on the document wherever the focus is (a command's
+    // button, say), except in the small editors, which keep their own.
+    const auto document_step = [this](void (DocumentEditor::*step)()) {
+        return [this, step] {
+            QWidget* focus = focusWidget();
+            if (focus != RichEdit2 && focus != RichEdit3)
+                (RichEdit1->*step)();
+        };
+    };
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Undo))
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, document_step(&DocumentEditor::Undo));
+    QList<QKeySequence> redo = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const char* keys : {"Ctrl+Y", "Ctrl+Shift+Z"}) {  // both, on every system (twice would be ambiguous)
+        if (!redo.contains(QKeySequence(QLatin1String(keys))))
+            redo << QKeySequence(QLatin1String(keys));
+    }
+    for (const QKeySequence& keys : redo)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, document_step(&DocumentEditor::Redo));
     Button1->setToolTip(QStringLiteral("导入文件 (Ctrl+O)"));
     Button3->setToolTip(QStringLiteral("保存 (Ctrl+S)"));
 }
@@ -261,10 +285,37 @@ void TForm1::Button3Click() { SaveDocument(); }
 // pixels above the middle, and makes its caption the application title.
 void TForm1::FormCreate()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        move(CentredPosition(screen->geometry().size(), frameGeometry().size()));
+    Place();
     QCoreApplication::setApplicationName(windowTitle());
+}
+
+// The outer frame centred on the primary screen, 10 pixels above the middle.
+void TForm1::Place()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(PlacedPosition(screen->geometry(), screen->availableGeometry(), frameGeometry().size()));
+}
+
+bool TForm1::event(QEvent* event)
+{
+    // Before a window manager frames the window its frame is unknown, and
+    // the window was placed by its inner size; once the frame is there, the
+    // window is placed again, once, so that the frame sits where it should.
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        if (!placed_with_frame_ && isVisible() && frameGeometry().size() != size()) {
+            placed_with_frame_ = true;
+            Place();
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 // 替换: every occurrence of the source string becomes the new string.

@@ -10,6 +10,7 @@
 // Closing with changes that no import or save left asks first.
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QUrl>
 #include <QWidget>
@@ -32,6 +33,10 @@ class TextEditor;
 // Left = (SW - W) div 2, Top = (SH - H) div 2 - 10, division truncating
 // toward zero, nothing clamped.
 QPoint CentredPosition(QSize screen, QSize window);
+// Where the window's outer frame goes on a screen: centred as above, but a
+// window larger than the screen keeps its title bar and top-left corner on
+// the screen's available area.
+QPoint PlacedPosition(QRect screen, QRect available, QSize frame);
 
 // The guide web address: host + "/?t=" + tag, both build settings.
 QUrl GuideUrl();
@@ -47,6 +52,7 @@ public:
     void OpenFile(const std::filesystem::path& name);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -73,6 +79,7 @@ private:
     bool SaveDocument();  // true once the document is written
     bool IsModified();
     void MarkUnmodified();
+    void Place();
 
     DocumentEditor* RichEdit1;
     QPushButton* Button1;
@@ -91,6 +98,8 @@ private:
     std::unique_ptr<FileDialog> SaveDialog1;
     QTimer* Timer1;
 
+    // The window is placed again once a window manager has given it its frame.
+    bool placed_with_frame_ = false;
     // What the last import or save left, to tell whether closing loses work.
     std::uint64_t saved_version_ = 0;
     Fingerprint saved_text_ = FingerprintOf({});

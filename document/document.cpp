@@ -518,13 +518,17 @@ std::size_t Document::CharPosition(std::size_t index) const
     return c.pos;
 }
 
-std::size_t Document::LocalCharStartAtOrAfter(std::size_t pos, std::size_t limit) const
+std::size_t Document::LocalWrapPointAtOrAfter(std::size_t pos, std::size_t limit) const
 {
     const Impl& d = *impl_;
-    const std::size_t end = std::min(Length(), pos + limit);
+    const std::size_t length = Length();
+    const std::size_t end = std::min(length, pos + limit);
     for (std::size_t p = std::max<std::size_t>(pos, 1); p <= end; ++p) {
         const unsigned before = d.At(p - 1);
-        if (!IsLead(before) && !(before == '\r' && p < Length() && d.At(p) == '\n'))
+        const unsigned at = p < length ? d.At(p) : 0;
+        if (IsLead(before) || (before == '\r' && at == '\n'))
+            continue;  // not known to start a character
+        if (before == ' ' || before == '\t' || before == '\r' || before == '\n' || before >= 0x80 || at >= 0x81)
             return p;
     }
     return pos == 0 ? 0 : npos;

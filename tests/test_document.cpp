@@ -133,18 +133,23 @@ TEST(Document, CharactersAsTheCaretMoves)
     EXPECT_EQ(d.CharStartAtOrBefore(4), 3u);  // between CR and LF
 }
 
-TEST(Document, CharacterStartsKnownFromTheByteBefore)
+TEST(Document, WrapPointsKnownFromTheByteBefore)
 {
     Document d = WithText("\xD6\xD0\xCE\xC4 a\r\nb\xB0\xA1\xB0\xA1");
     //                     0       2       4 5 6 7 8 9
-    EXPECT_EQ(d.LocalCharStartAtOrAfter(1, 10), 5u);  // after the blank
-    EXPECT_EQ(d.LocalCharStartAtOrAfter(5, 10), 5u);
-    EXPECT_EQ(d.LocalCharStartAtOrAfter(7, 10), 8u);  // not between CR and LF
-    EXPECT_EQ(d.LocalCharStartAtOrAfter(10, 3), Document::npos);  // inside a run of lead bytes
-    EXPECT_EQ(d.LocalCharStartAtOrAfter(0, 0), 0u);
+    EXPECT_EQ(d.LocalWrapPointAtOrAfter(1, 10), 5u);  // after the blank
+    EXPECT_EQ(d.LocalWrapPointAtOrAfter(5, 10), 5u);
+    EXPECT_EQ(d.LocalWrapPointAtOrAfter(7, 10), 8u);  // not between CR and LF
+    EXPECT_EQ(d.LocalWrapPointAtOrAfter(10, 3), Document::npos);  // inside a run of lead bytes
+    EXPECT_EQ(d.LocalWrapPointAtOrAfter(0, 0), 0u);
+    // Never inside a word of ASCII letters: after its blank, or where a double-byte character begins.
+    Document words = WithText("abc def\xD6\xD0");
+    EXPECT_EQ(words.LocalWrapPointAtOrAfter(1, 10), 4u);
+    EXPECT_EQ(words.LocalWrapPointAtOrAfter(5, 10), 7u);
+    EXPECT_EQ(words.LocalWrapPointAtOrAfter(5, 1), Document::npos);
     const std::vector<std::size_t> starts = reference::CharStarts(std::string(d.View()));
     for (std::size_t p = 0; p <= d.Length(); ++p) {
-        const std::size_t local = d.LocalCharStartAtOrAfter(p, 4);
+        const std::size_t local = d.LocalWrapPointAtOrAfter(p, 4);
         if (local != Document::npos) {
             EXPECT_TRUE(std::find(starts.begin(), starts.end(), local) != starts.end()) << p;
         }

@@ -96,12 +96,14 @@ public:
     std::size_t PrevChar(std::size_t pos) const;
     // The character start at or before pos.
     std::size_t CharStartAtOrBefore(std::size_t pos) const;
-    // The first position in [pos, pos + limit] that starts a character by
-    // the byte before it alone (no byte that could open a pair, and not
-    // between CR and LF), found without walking from a known start; npos
-    // when there is none (a long run of lead bytes).
+    // The first position in [pos, pos + limit] where a line may wrap and a
+    // character starts by the byte before it alone (no byte that could open
+    // a pair, and not between CR and LF), found without walking from a
+    // known start: after a blank, or where a double-byte character begins
+    // (not inside a word of ASCII letters). npos when there is none (a long
+    // run of lead bytes, or of ASCII without a blank).
     static constexpr std::size_t npos = std::string_view::npos;
-    std::size_t LocalCharStartAtOrAfter(std::size_t pos, std::size_t limit) const;
+    std::size_t LocalWrapPointAtOrAfter(std::size_t pos, std::size_t limit) const;
 
     // Words, for Ctrl+arrows and double-click: runs of ASCII letters, digits
     // and '_', runs of double-byte characters, runs of other ASCII marks, and
