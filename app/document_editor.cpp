@@ -525,7 +525,7 @@ std::optional<QRect> DocumentEditor::CharRect(std::size_t pos, bool with_width)
     const qreal x = line.isValid() ? line.cursorToX(unit) : 2;
     int width = 1;
     if (with_width && line.isValid() && pos < place.end) {
-        const int next = piece->Unit(document_.NextChar(pos) - place.begin);
+        const int next = piece->Unit(std::min(document_.NextChar(pos), place.end) - place.begin);
         width = std::max(1, static_cast<int>(line.cursorToX(next) - x));
     }
     const int y = static_cast<int>(rows_above) * row_height + (line.isValid() ? line.lineNumber() : 0) * row_height;

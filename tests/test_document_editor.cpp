@@ -12,8 +12,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <functional>
 
+#include "document_accessible.h"
 #include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
@@ -26,6 +29,63 @@ Q_DECLARE_METATYPE(std::string)
 namespace {
 
 QByteArray Bytes(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+QString ReaderTextOf(const QByteArray& narrow)
+{
+    return ReaderText({narrow.constData(), static_cast<std::size_t>(narrow.size())});
+}
+
+// What a screen reader keeps of the document from its events alone, read
+// as Qt's bridge to AT-SPI reads them (by the event's type).
+struct Reader {
+    QString text;
+    int caret = -1;
+    QStringList faults;
+
+    static inline Reader* listening = nullptr;
+
+    static void Hear(QAccessibleEvent* event)
+    {
+        if (!listening || !qobject_cast<DocumentEditor*>(event->object()))
+            return;
+        Reader& r = *listening;
+        auto remove = [&r](int at, const QString& removed) {
+            if (at < 0 || at + removed.size() > r.text.size())
+                r.faults
+                    << QStringLiteral("removal of %1 at %2 past %3").arg(removed.size()).arg(at).arg(r.text.size());
+            else
+                r.text.remove(at, removed.size());
+        };
+        auto insert = [&r](int at, const QString& inserted) {
+            if (at < 0 || at > r.text.size())
+                r.faults << QStringLiteral("insertion at %1 past %2").arg(at).arg(r.text.size());
+            else
+                r.text.insert(at, inserted);
+        };
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+            insert(e->changePosition(), e->textInserted());
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+            remove(e->changePosition(), e->textRemoved());
+            break;
+        }
+        case QAccessible::TextUpdated: {
+            auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+            remove(e->changePosition(), e->textRemoved());
+            insert(e->changePosition(), e->textInserted());
+            break;
+        }
+        case QAccessible::TextCaretMoved:
+            r.caret = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+            break;
+        default:
+            break;
+        }
+    }
+};
 
 }  // namespace
 
@@ -297,6 +357,246 @@ private slots:
         QVERIFY2(texts.first().contains(QStringLiteral("撤消")), qPrintable(texts.join(u'|')));  // Qt's own texts
         QVERIFY2(texts.last().contains(QStringLiteral("全选")), qPrintable(texts.join(u'|')));
         menu->close();
+    }
+
+    void screenReadersHearEveryChange()
+    {
+        // Removed text comes as blanks (as Qt's editors send it), so the
+        // reader's copy is compared where nothing was removed since.
+        Show(QByteArray("\xD6\xD0\xCE\xC4 ab\r\ncd"));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor.get());
+        QAccessibleTextInterface* text = accessible->textInterface();
+        Reader reader;
+        reader.text = text->text(0, text->characterCount());
+        Reader::listening = &reader;
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&Reader::Hear);
+        QAccessible::setActive(true);
+        auto cleanup = qScopeGuard([previous] {
+            QAccessible::installUpdateHandler(previous);
+            Reader::listening = nullptr;
+        });
+        if (!QAccessible::isActive())
+            QSKIP("this platform has no accessibility to switch on");
+        QGuiApplication::clipboard()->setText(QStringLiteral("甲乙\n"));
+        const std::function<void()> steps[] = {
+            [&] { QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier); },
+            [&] { QTest::keyClicks(editor.get(), QStringLiteral("xy")); },
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Backspace); },
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier); },
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Delete); },  // a whole 中
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Return); },
+            [&] { QTest::keyClick(editor.get(), Qt::Key_V, Qt::ControlModifier); },
+            [&] { editor->SetText("\xD6\xD0 AB\r\nCD"); },  // a command's whole new text
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier); },
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
+            [&] { editor->SetText(std::string("ab\0cd", 5)); },  // an import that held a zero byte
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier); },
+            [&] { QTest::keyClick(editor.get(), Qt::Key_A, Qt::ControlModifier); },
+            [&] { QTest::keyClicks(editor.get(), QStringLiteral("中")); },
+            [&] { QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier); },
+        };
+        int step = 0;
+        for (const auto& act : steps) {
+            act();
+            ++step;
+            QVERIFY2(reader.faults.isEmpty(),
+                     qPrintable(QStringLiteral("step %1: ").arg(step) + reader.faults.join(u';')));
+            // Every character the reader holds is right, or a blank where text went.
+            const QString now = text->text(0, text->characterCount());
+            QCOMPARE(reader.text.size(), now.size());
+            for (qsizetype k = 0; k < now.size(); ++k)
+                QVERIFY2(reader.text[k] == now[k] || reader.text[k] == u' ',
+                         qPrintable(QStringLiteral("step %1: '%2' for '%3'").arg(step).arg(reader.text, now)));
+            reader.text = now;  // blanks put right, as a reader does when it reads the text again
+            QCOMPARE(reader.caret, text->cursorPosition());
+        }
+    }
+
+    void screenReadersAskForEveryBoundary()
+    {
+        // 中文测试。Second one. 第三\r\nnext line
+        Show(QByteArray("\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4\xA1\xA3Second one. \xB5\xDA\xC8\xFD\r\nnext line"));
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
+        const int count = text->characterCount();
+        QCOMPARE(count, 29);
+        struct Ask {
+            int offset;
+            QAccessible::TextBoundaryType type;
+            QString expected;
+            int start;
+        };
+        const Ask asks[] = {
+            {0, QAccessible::CharBoundary, QStringLiteral("中"), 0},
+            {1, QAccessible::CharBoundary, QStringLiteral("文"), 1},
+            {0, QAccessible::WordBoundary, QStringLiteral("中文测试。"), 0},  // a run of double-byte characters
+            {6, QAccessible::WordBoundary, QStringLiteral("Second"), 5},
+            {0, QAccessible::SentenceBoundary, QStringLiteral("中文测试。"), 0},
+            {7, QAccessible::SentenceBoundary, QStringLiteral("Second one. "), 5},
+            {18, QAccessible::SentenceBoundary, QStringLiteral("第三"), 17},
+            {3, QAccessible::ParagraphBoundary, QStringLiteral("中文测试。Second one. 第三\n"), 0},
+            {22, QAccessible::ParagraphBoundary, QStringLiteral("next line"), 20},
+            {22, QAccessible::LineBoundary, QStringLiteral("next line"), 20},
+            {29, QAccessible::WordBoundary, QStringLiteral("line"), 25},  // at the end: the last word
+            {5, QAccessible::NoBoundary, text->text(0, count), 0},
+        };
+        for (const Ask& ask : asks) {
+            int start = -1;
+            int end = -1;
+            const QString got = text->textAtOffset(ask.offset, ask.type, &start, &end);
+            QCOMPARE(got, ask.expected);
+            QCOMPARE(start, ask.start);
+            QCOMPARE(end, ask.start + ask.expected.size());
+        }
+        // Every offset and kind answers, and what it names holds the offset.
+        for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                                QAccessible::ParagraphBoundary, QAccessible::LineBoundary}) {
+            for (int offset = 0; offset < count; ++offset) {
+                int start = -1;
+                int end = -1;
+                const QString at = text->textAtOffset(offset, type, &start, &end);
+                QVERIFY(start <= offset && offset < end);
+                QCOMPARE(at, text->text(start, end));
+                const QString before = text->textBeforeOffset(offset, type, &start, &end);
+                QVERIFY(end <= offset || before.isEmpty());
+                const QString after = text->textAfterOffset(offset, type, &start, &end);
+                QVERIFY(start > offset || after.isEmpty());
+            }
+        }
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAfterOffset(0, QAccessible::SentenceBoundary, &start, &end), QStringLiteral("Second one. "));
+        QCOMPARE(text->textBeforeOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("中文测试。"));
+    }
+
+    void characterBoxesComeFromTheRowsInView()
+    {
+        QByteArray lines;
+        for (int i = 0; i < 200; ++i)
+            lines += "\xD6\xD0"
+                     "a\r\n";
+        Show(lines);
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
+        const QRect view(editor->viewport()->mapToGlobal(QPoint(0, 0)), editor->viewport()->size());
+        const QRect first = text->characterRect(0);  // 中
+        const QRect second = text->characterRect(1);  // a
+        QVERIFY(view.contains(first));
+        QVERIFY(view.contains(second));
+        QVERIFY(first.width() > second.width());  // a Chinese character is wider than a letter
+        QCOMPARE(second.left(), first.right() + 1);
+        QCOMPARE(text->offsetAtPoint(first.center()), 0);
+        QCOMPARE(text->offsetAtPoint(second.center()), 1);
+        QCOMPARE(text->characterRect(3).top(), first.bottom() + 1);  // the next line
+        QCOMPARE(text->characterRect(3 * 150), QRect());  // far below the view: no box
+        QCOMPARE(text->offsetAtPoint(view.bottomRight() + QPoint(5, 5)), -1);
+        QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(view.contains(text->characterRect(3 * 199)));  // in view now
+    }
+
+    void caretBoxWithTheLayoutCacheFull()
+    {
+        // More rows in view than pieces are kept laid out: asking for the
+        // caret's box lays out every piece above it (ASan would see a piece
+        // used after the cache dropped it).
+        editor->resize(481, 4000);
+        QByteArray lines;
+        for (int i = 0; i < 400; ++i)
+            lines += "x\n";
+        Show(lines);
+        editor->SetSelection(2 * 150, 2 * 150);
+        QTest::keyClicks(editor.get(), QStringLiteral("y"));  // the text changed: nothing is laid out
+        const QRect caret = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QCOMPARE(caret.top(), 150 * editor->fontMetrics().lineSpacing());
+        QVERIFY(caret.left() > 2);
+    }
+
+    void inputMethodTextIsDrawnAsAsked()
+    {
+        Show(QByteArray());
+        const QImage empty = editor->viewport()->grab().toImage();
+        // Without formats: underlined, unlike the same text typed.
+        QInputMethodEvent plain(QStringLiteral("zhong"), {});
+        QApplication::sendEvent(editor.get(), &plain);
+        const QImage composing = editor->viewport()->grab().toImage();
+        QApplication::sendEvent(editor.get(), new QInputMethodEvent(QString(), {}));
+        QInputMethodEvent done;
+        done.setCommitString(QStringLiteral("zhong"));
+        QApplication::sendEvent(editor.get(), &done);
+        const QImage typed = editor->viewport()->grab().toImage();
+        QVERIFY(composing != typed);
+        QVERIFY(composing != empty);
+        // The part being converted highlighted as the input method asks.
+        QTextCharFormat active;
+        active.setBackground(QColor(255, 0, 0));
+        QTextCharFormat rest;
+        rest.setFontUnderline(true);
+        QInputMethodEvent segments(QStringLiteral("zhong guo"), {{QInputMethodEvent::TextFormat, 0, 5, active},
+                                                                 {QInputMethodEvent::TextFormat, 5, 4, rest},
+                                                                 {QInputMethodEvent::Cursor, 5, 1, {}}});
+        QApplication::sendEvent(editor.get(), &segments);
+        const QImage highlighted = editor->viewport()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < editor->fontMetrics().lineSpacing(); ++y)
+            for (int x = 0; x < highlighted.width(); ++x)
+                red += highlighted.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
+        QCOMPARE(Text(), QByteArray("zhong"));  // nothing entered yet
+    }
+
+    void hexMarksAreFilledBoxes()
+    {
+        // A byte that is no character shows as small light digits on a box
+        // filled with the text colour, not as letters.
+        Show(QByteArray("\xFF"));
+        editor->clearFocus();  // no caret in the picture
+        const QImage image = editor->viewport()->grab().toImage();
+        const QColor ink = editor->palette().color(QPalette::Text);
+        int filled = 0;
+        int width = 0;
+        const int middle = editor->fontMetrics().lineSpacing() / 2;
+        for (int x = 0; x < 60; ++x) {
+            if (image.pixelColor(x, middle) != editor->palette().color(QPalette::Base))
+                ++width;
+            if (image.pixelColor(x, middle) == ink)
+                ++filled;
+        }
+        QVERIFY2(width > 8 && filled * 2 > width, qPrintable(QStringLiteral("%1 of %2").arg(filled).arg(width)));
+    }
+
+    void paragraphsUpTo64KBWrapAsOne()
+    {
+        // A 13.5 KB paragraph of Chinese and English wraps exactly as Qt
+        // wraps it whole.
+        QByteArray paragraph;
+        while (paragraph.size() < 13500)
+            paragraph += "\xD6\xD0\xCE\xC4\xBE\xE4\xD7\xD3\xA3\xAC some words here. ";
+        Show(paragraph);
+        QTextLayout whole(ReaderTextOf(paragraph), editor->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        QList<int> expected;
+        for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+            line.setLineWidth(editor->viewport()->width() - 4);
+            expected << line.textStart();
+        }
+        whole.endLayout();
+        QList<int> rows;
+        for (std::size_t pos = 0; pos < static_cast<std::size_t>(paragraph.size()); pos = editor->RowEnd(pos))
+            rows << editor->CharIndex(editor->RowStart(pos));
+        QCOMPARE(rows, expected);
+
+        // Longer: a new row may begin where a piece ends, but never inside a word.
+        QByteArray longer;
+        while (longer.size() < 300000)
+            longer += "wordy words without any end ";
+        Show(longer);
+        for (std::size_t pos = 0; pos < static_cast<std::size_t>(longer.size()); pos = editor->RowEnd(pos)) {
+            const std::size_t start = editor->RowStart(pos);
+            QVERIFY2(start == 0 || longer[static_cast<qsizetype>(start) - 1] == ' ',
+                     qPrintable(QString::number(start)));
+        }
     }
 
     void screenReadersReadTheText()
