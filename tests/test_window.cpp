@@ -1,5 +1,6 @@
 // The window, driven for real on the offscreen platform.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -277,6 +279,55 @@ private slots:
         QCOMPARE(CentredPosition(screen, window), position);
     }
 
+    void placementOnSmallScreens_data()
+    {
+        // clang-format off
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("position");
+        const QSize frame(709, 397);
+        QTest::newRow("fits: centred, 10 px up") << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 740) << QPoint(157, 175);
+        QTest::newRow("second screen") << QRect(1024, 0, 1024, 768) << QRect(1024, 0, 1024, 768) << QPoint(1181, 175);
+        QTest::newRow("1024x768 at 2x") << QRect(0, 0, 512, 384) << QRect(0, 0, 512, 384) << QPoint(0, 0);
+        QTest::newRow("at 2x, panel on top") << QRect(0, 0, 512, 384) << QRect(0, 14, 512, 370) << QPoint(0, 14);
+        QTest::newRow("640 wide") << QRect(0, 0, 640, 480) << QRect(0, 0, 640, 480) << QPoint(0, 31);
+        QTest::newRow("barely taller") << QRect(0, 0, 800, 410) << QRect(0, 0, 800, 410) << QPoint(45, 0);
+        // clang-format on
+    }
+
+    void placementOnSmallScreens()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, position);
+        QCOMPARE(PlacedPosition(screen, available, QSize(709, 397)), position);
+    }
+
+    // Runs under a window manager only (tests/desktop/run.sh with openbox):
+    // the outer frame sits where the placement says, once the frame is there.
+    void placementUnderAWindowManager()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("WEXLOR_WM"))
+            QSKIP("needs a window manager: runs under Xvfb and openbox in the desktop tests");
+        QTRY_VERIFY(form->frameGeometry().size() != form->size());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QPoint expected =
+            PlacedPosition(screen->geometry(), screen->availableGeometry(), form->frameGeometry().size());
+        QTRY_COMPARE(form->frameGeometry().topLeft(), expected);
+    }
+
+    void screenReadersSeeAWindowAndANamedDocument()
+    {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Wexlor"));
+        QAccessibleInterface* document = QAccessible::queryAccessibleInterface(Doc());
+        QCOMPARE(document->role(), QAccessible::EditableText);
+        QCOMPARE(document->text(QAccessible::Name), QStringLiteral("文档"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Editor("RichEdit2"))->text(QAccessible::Name),
+                 QStringLiteral("源字符串"));
+    }
+
     void tabCycle()
     {
         TypeDocument("x");  // enables every button
@@ -385,6 +436,65 @@ private slots:
     {
         WriteEditor(Doc(), N(std::string_view("ab\0cd", 5)));
         QCOMPARE(DocumentBytes(), QByteArray("ab"));
+    }
+
+    void undoOfAnImportThatHeldAZeroByte_data()
+    {
+        // clang-format off
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("imported");
+        QTest::newRow("empty document") << QByteArray() << QByteArray("ab\0cd", 5) << QByteArray("ab");
+        QTest::newRow("one letter") << QByteArray() << QByteArray("a\0", 2) << QByteArray("a");
+        QTest::newRow("over a text") << QByteArray("abc") << QByteArray("AB\0CD", 5) << QByteArray("AB");
+        QTest::newRow("nothing before the zero") << QByteArray("abc") << QByteArray("\0CD", 3) << QByteArray();
+        // clang-format on
+    }
+
+    void undoOfAnImportThatHeldAZeroByte()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, imported);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zero.txt"));
+        WriteFile(path, file);
+        WriteEditor(Doc(), N(before.toStdString()));
+        form->OpenFile(NativePath(path));
+        QCOMPARE(DocumentBytes(), imported);
+        QApplication::setActiveWindow(form.get());
+        Doc()->setFocus();
+        QTest::keyClick(Doc(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentBytes(), before);
+        QTest::keyClick(Doc(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(DocumentBytes(), imported);
+    }
+
+    void undoWhereverTheFocusIs()
+    {
+        TypeDocument("abc");
+        QApplication::setActiveWindow(form.get());
+        // Right after a click on 转成大写 the focus is on its button.
+        QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+        QTRY_VERIFY(Button("Button2")->hasFocus());
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+        QTest::keyClick(Button("Button2"), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(DocumentBytes(), QByteArray("abc"));
+        QTest::keyClick(Button("Button2"), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+        QTest::keyClick(Button("Button2"), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(Button("Button2"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+        // The small editors keep their own undo.
+        QPlainTextEdit* source = Editor("RichEdit2");
+        source->setFocus();
+        QTRY_VERIFY(source->hasFocus());
+        QTest::keyClicks(source, QStringLiteral("xy"));
+        QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(source->toPlainText(), QString());
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+        QTest::keyClick(source, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
     }
 
     void failureText_data()
@@ -728,21 +838,26 @@ private slots:
     void dropOfFiles_data()
     {
         QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("failure");
         // clang-format off
-        QTest::newRow("a file") << "file" << QByteArray("\xD6\xD0 dropped") << QString();
-        QTest::newRow("two files: the first") << "two files" << QByteArray("\xD6\xD0 dropped") << QString();
-        QTest::newRow("a folder") << "folder" << QByteArray("keep") << "Is a directory.";
-        QTest::newRow("not a local file") << "web" << QByteArray("keep") << "Not a local file.";
+        QTest::newRow("a file") << "file" << "RichEdit1" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("two files: the first") << "two files" << "RichEdit1" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("a folder") << "folder" << "RichEdit1" << QByteArray("keep") << "Is a directory.";
+        QTest::newRow("not a local file") << "web" << "RichEdit1" << QByteArray("keep") << "Not a local file.";
+        QTest::newRow("a file on the source string") << "file" << "RichEdit2" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("a file on the new string") << "file" << "RichEdit3" << QByteArray("\xD6\xD0 dropped") << QString();
         // clang-format on
     }
 
     void dropOfFiles()
     {
         QFETCH(QString, what);
+        QFETCH(QString, target);
         QFETCH(QByteArray, document);
         QFETCH(QString, failure);
+        auto* landing = form->findChild<QAbstractScrollArea*>(target)->viewport();
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("dropped.txt"));
         WriteFile(file, "\xEF\xBB\xBF\xE4\xB8\xAD dropped");  // UTF-8 with its mark, decoded as an import does
@@ -761,13 +876,15 @@ private slots:
         mime.setUrls(urls);  // file managers offer the names as text too
         mime.setText(urls.first().toString());
         const SeenBox seen = RecordBox([&] {
-            const QPoint middle = Doc()->viewport()->rect().center();
+            const QPoint middle = landing->rect().center();
             QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(Doc()->viewport(), &enter);
+            QApplication::sendEvent(landing, &enter);
             QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(Doc()->viewport(), &drop);
+            QApplication::sendEvent(landing, &drop);
         });
         QCOMPARE(DocumentBytes(), document);
+        if (target != QLatin1String("RichEdit1"))  // the small editor took no text
+            QCOMPARE(Editor(target.toLatin1().constData())->toPlainText(), QString());
         QCOMPARE(seen.shown, !failure.isEmpty());
         if (seen.shown) {
             QCOMPARE(seen.icon, QMessageBox::Critical);
