@@ -369,14 +369,17 @@ private slots:
         Reader reader;
         reader.text = text->text(0, text->characterCount());
         Reader::listening = &reader;
+        // Qt tells of changes only while a screen reader is there: the
+        // offscreen platform has none; the desktop tests run this on X11 with
+        // the AT-SPI bridge on, which connects to its bus in a moment.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the offscreen platform has no screen-reader bridge: runs in the desktop tests");
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
         const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&Reader::Hear);
-        QAccessible::setActive(true);
         auto cleanup = qScopeGuard([previous] {
             QAccessible::installUpdateHandler(previous);
             Reader::listening = nullptr;
         });
-        if (!QAccessible::isActive())
-            QSKIP("this platform has no accessibility to switch on");
         QGuiApplication::clipboard()->setText(QStringLiteral("甲乙\n"));
         const std::function<void()> steps[] = {
             [&] { QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier); },
@@ -392,7 +395,11 @@ private slots:
             [&] { editor->SetText(std::string("ab\0cd", 5)); },  // an import that held a zero byte
             [&] { QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier); },
             [&] { QTest::keyClick(editor.get(), Qt::Key_A, Qt::ControlModifier); },
-            [&] { QTest::keyClicks(editor.get(), QStringLiteral("中")); },
+            [&] {
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral("中"));
+                QApplication::sendEvent(editor.get(), &commit);
+            },
             [&] { QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier); },
         };
         int step = 0;

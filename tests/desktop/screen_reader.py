@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+# A screen reader's view of the running program, through the real AT-SPI
+# stack (pyatspi): it listens for text changes and caret moves as Orca does,
+# while the program imports, is typed into, converts and undoes, and asks
+# what readers ask: words, sentences, lines, character boxes, the window.
+# Run by tests/desktop/run.sh, which gives it a display, a window manager
+# and the accessibility bus.
+#
+#   screen_reader.py WEXLOR_BINARY
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+WEXLOR = sys.argv[1]
+FOLDER = tempfile.mkdtemp()
+failures = []
+passes = 0
+
+
+def check(condition, what):
+    global passes
+    if condition:
+        passes += 1
+    else:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def pump(seconds=0.05):
+    end = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while time.monotonic() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
+
+
+def wait_for(condition, seconds=20):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pump()
+        try:
+            if condition():
+                return True
+        except Exception:  # the accessible may not be there yet
+            pass
+    return False
+
+
+def write_file(name, data):
+    path = os.path.join(FOLDER, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+class Reader:
+    """The document's text as a reader keeps it: from the change events alone."""
+
+    def __init__(self):
+        self.text = None
+        self.caret = None
+        self.faults = []
+        pyatspi.Registry.registerEventListener(self.hear, "object:text-changed", "object:text-caret-moved")
+
+    def hear(self, event):
+        try:
+            if event.source.name != "文档":
+                return
+        except Exception:
+            return
+        if self.text is None:
+            return
+        if event.type.startswith("object:text-changed:insert"):
+            if not 0 <= event.detail1 <= len(self.text):
+                self.faults.append("insert at %d past %d" % (event.detail1, len(self.text)))
+                return
+            self.text = self.text[: event.detail1] + event.any_data + self.text[event.detail1:]
+        elif event.type.startswith("object:text-changed:delete"):
+            if not 0 <= event.detail1 <= event.detail1 + event.detail2 <= len(self.text):
+                self.faults.append("delete %d at %d past %d" % (event.detail2, event.detail1, len(self.text)))
+                return
+            self.text = self.text[: event.detail1] + self.text[event.detail1 + event.detail2:]
+        elif event.type.startswith("object:text-caret-moved"):
+            self.caret = event.detail1
+
+
+def start(path):
+    env = dict(os.environ)
+    process = subprocess.Popen([WEXLOR, path], env=env)
+    app = None
+
+    def found():
+        nonlocal app
+        for candidate in pyatspi.Registry.getDesktop(0):
+            if candidate is not None and candidate.get_process_id() == process.pid:
+                app = candidate
+                return pyatspi.findDescendant(app, lambda a: a.name == "文档") is not None
+        return False
+
+    if not wait_for(found):
+        check(False, "the program (exit code %s) shows its document on the accessibility bus" % process.poll())
+        process.kill()
+        print("%d passed, %d failed" % (passes, len(failures)))
+        sys.exit(1)
+    return process, app, pyatspi.findDescendant(app, lambda a: a.name == "文档")
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--clearmodifiers", text], check=True)
+
+
+def whole_text(document):
+    text = document.queryText()
+    return text.getText(0, -1)
+
+
+def agrees(reader, document, step, process):
+    """After a step: alive, and the reader's text (from events) is the text."""
+
+    def same():
+        return reader.text == whole_text(document)
+
+    ok = wait_for(same, 10)
+    check(process.poll() is None, "%s: the program is alive" % step)
+    if process.poll() is not None:
+        return False
+    check(not reader.faults, "%s: events within the text (%s)" % (step, "; ".join(reader.faults)))
+    check(ok, "%s: the events tell the text (%r, the document holds %r)" % (step, reader.text, whole_text(document)))
+    check(wait_for(lambda: reader.caret == document.queryText().caretOffset, 5),
+          "%s: the caret event names the caret (%r, %r)" % (step, reader.caret, document.queryText().caretOffset))
+    reader.faults.clear()
+    reader.text = whole_text(document)  # removed text arrives as blanks: read again, as readers do
+    return True
+
+
+def main():
+    reader = Reader()
+
+    # An import at start: 中文测试。Second one.\r\n第二行 in GBK.
+    gbk = "中文测试。Second one.\r\n第二行".encode("gbk")
+    process, app, document = start(write_file("gbk.txt", gbk))
+    try:
+        check(wait_for(lambda: whole_text(document) == "中文测试。Second one.\n第二行"), "the import shows")
+        frame = app.getChildAtIndex(0)
+        check(frame.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW),
+              "the window is a frame (%s)" % frame.getRoleName())
+        reader.text = whole_text(document)
+
+        key("ctrl+End")
+        type_text("ab")
+        agrees(reader, document, "typing", process)
+        key("BackSpace")
+        agrees(reader, document, "Backspace", process)
+        key("Return")
+        agrees(reader, document, "Enter", process)
+
+        upper = pyatspi.findDescendant(app, lambda a: a.name == "转成大写")
+        upper.queryAction().doAction(0)
+        check(wait_for(lambda: "SECOND ONE." in whole_text(document)), "转成大写 converts")
+        agrees(reader, document, "转成大写", process)
+        key("ctrl+z")
+        check(wait_for(lambda: "Second one." in whole_text(document)), "Ctrl+Z undoes 转成大写")
+        agrees(reader, document, "Ctrl+Z", process)
+
+        # Every boundary answers (a hang here would time the call out).
+        text = document.queryText()
+        for kind, expected in (
+            (pyatspi.TEXT_BOUNDARY_CHAR, ("中", 0, 1)),
+            (pyatspi.TEXT_BOUNDARY_WORD_START, ("中文测试。", 0, 5)),
+            (pyatspi.TEXT_BOUNDARY_WORD_END, ("中文测试。", 0, 5)),
+            (pyatspi.TEXT_BOUNDARY_SENTENCE_START, ("中文测试。", 0, 5)),
+            (pyatspi.TEXT_BOUNDARY_SENTENCE_END, ("中文测试。", 0, 5)),
+        ):
+            got = text.getTextAtOffset(0, kind)
+            check(tuple(got) == expected, "boundary %s at 0: %r" % (kind, tuple(got)))
+        got = text.getTextAtOffset(7, pyatspi.TEXT_BOUNDARY_SENTENCE_START)
+        check(tuple(got) == ("Second one.", 5, 16), "the second sentence: %r" % (tuple(got),))
+        got = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+        check(got[1] == 0 and got[2] > 5, "the first row: %r" % (tuple(got),))
+
+        # Character boxes lie inside the document; the point of a box names its character.
+        box = document.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for offset in range(8):
+            x, y, w, h = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+            inside = box.x <= x and x + w <= box.x + box.width and box.y <= y and y + h <= box.y + box.height
+            check(w > 0 and h > 0 and inside, "the box of character %d (%d,%d %dx%d) in %s" % (offset, x, y, w, h, box))
+            if w > 0:
+                check(text.getOffsetAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS) == offset,
+                      "the point of character %d names it" % offset)
+    finally:
+        process.terminate()
+        process.wait(10)
+
+    # An import holding a zero byte, then Ctrl+Z: the document is empty again.
+    reader.text = None
+    process, app, document = start(write_file("zero.txt", b"ab\0cd"))
+    try:
+        check(wait_for(lambda: whole_text(document) == "ab"), "the zero-byte import shows the text before it")
+        reader.text = whole_text(document)
+        key("ctrl+z")
+        check(wait_for(lambda: whole_text(document) == ""), "Ctrl+Z empties the document")
+        agrees(reader, document, "Ctrl+Z after the zero-byte import", process)
+    finally:
+        process.terminate()
+        process.wait(10)
+
+    print("%d passed, %d failed" % (passes, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
