@@ -524,7 +524,6 @@ private slots:
         QInputMethodEvent plain(QStringLiteral("zhong"), {});
         QApplication::sendEvent(editor.get(), &plain);
         const QImage composing = editor->viewport()->grab().toImage();
-        QApplication::sendEvent(editor.get(), new QInputMethodEvent(QString(), {}));
         QInputMethodEvent done;
         done.setCommitString(QStringLiteral("zhong"));
         QApplication::sendEvent(editor.get(), &done);
