@@ -1,0 +1,164 @@
+// libFuzzer target: the document under random edits, typing, whole new
+// texts (zero bytes included), undo and redo, against a std::string model,
+// the reference line and character starts, and the change notices.
+//
+// The input is a script: each operation takes a byte for its kind and its
+// position, then what it needs (a length byte, then that many bytes of text).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reference.h"
+#include "wexlor/document.h"
+
+using namespace wexlor;
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// The text kept from the change notices alone.
+class Mirror : public Document::Watcher {
+public:
+    explicit Mirror(Document& d) : d_(d) { d.SetWatcher(this); }
+    ~Mirror() { d_.SetWatcher(nullptr); }
+    std::string text;
+
+    void BeforeChange(std::size_t pos, std::size_t removed) override
+    {
+        Check(pos + removed <= text.size());
+        Check(d_.Bytes(pos, removed) == text.substr(pos, removed));
+    }
+    void AfterChange(const Document::Change& change) override
+    {
+        text.replace(change.pos, change.removed, d_.Bytes(change.pos, change.inserted));
+    }
+
+private:
+    Document& d_;
+};
+
+struct Script {
+    std::string_view rest;
+    bool Done() const { return rest.empty(); }
+    unsigned Byte()
+    {
+        if (rest.empty())
+            return 0;
+        const auto b = static_cast<unsigned char>(rest[0]);
+        rest.remove_prefix(1);
+        return b;
+    }
+    std::string Text(std::size_t most)
+    {
+        const std::size_t length = std::min<std::size_t>(Byte() % (most + 1), rest.size());
+        std::string text(rest.substr(0, length));
+        rest.remove_prefix(length);
+        return text;
+    }
+};
+
+std::string CutAtZero(std::string text) { return text.substr(0, text.find('\0')); }
+
+void ExpectAgrees(Document& d, const std::string& text, const Mirror& mirror)
+{
+    Check(d.View() == text);
+    Check(mirror.text == text);
+    std::vector<std::size_t> lines;
+    for (std::size_t line = 0; line < d.LineCount(); ++line)
+        lines.push_back(d.LineStart(line));
+    Check(lines == reference::LineStarts(text));
+    const std::vector<std::size_t> chars = reference::CharStarts(text);
+    for (std::size_t k = 0; k < chars.size(); k += 1 + chars.size() / 16) {
+        Check(d.CharIndex(chars[k]) == k);
+        Check(d.CharPosition(k) == chars[k]);
+        if (k + 1 < chars.size())
+            Check(d.NextChar(chars[k]) == chars[k + 1]);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Script script{{reinterpret_cast<const char*>(data), size}};
+    Document d;
+    Mirror mirror(d);
+    // The texts between steps of undo, and how many of them are done.
+    std::vector<std::string> states{""};
+    std::size_t done = 0;
+    auto step = [&](const std::string& text) {
+        states.resize(done + 1);
+        states.push_back(text);
+        ++done;
+    };
+    std::string text;
+    while (!script.Done()) {
+        const unsigned op = script.Byte();
+        const std::size_t pos = text.empty() ? 0 : script.Byte() * 257 % (text.size() + 1);
+        switch (op % 5) {
+        case 0: {  // a change of its own
+            const std::size_t count = std::min<std::size_t>(script.Byte() % 6, text.size() - pos);
+            const std::string insert = script.Text(6);
+            const std::string entered = CutAtZero(insert);
+            d.Replace(pos, count, insert);
+            if (count == 0 && entered.empty())
+                break;
+            text.replace(pos, count, entered);
+            step(text);
+            break;
+        }
+        case 1: {  // a whole new text: an import or a command's result
+            const std::string next = script.Text(80);
+            d.SetText(next);
+            if (CutAtZero(next) == text)
+                break;
+            text = CutAtZero(next);
+            step(text);
+            break;
+        }
+        case 2:  // typing a run of characters: one step
+        {
+            const std::string typed = CutAtZero(script.Text(5));
+            d.EndTyping();
+            for (std::size_t k = 0; k < typed.size(); ++k)
+                d.Replace(pos + k, 0, typed.substr(k, 1), true);
+            d.EndTyping();
+            if (typed.empty())
+                break;
+            text.insert(pos, typed);
+            step(text);
+            break;
+        }
+        case 3:
+            Check(d.CanUndo() == (done > 0));
+            if (done > 0) {
+                d.Undo();
+                text = states[--done];
+            }
+            break;
+        case 4:
+            Check(d.CanRedo() == (done + 1 < states.size()));
+            if (done + 1 < states.size()) {
+                d.Redo();
+                text = states[++done];
+            }
+            break;
+        }
+        ExpectAgrees(d, text, mirror);
+    }
+    while (d.CanUndo())
+        d.Undo();
+    ExpectAgrees(d, states[0], mirror);
+    while (d.CanRedo())
+        d.Redo();
+    ExpectAgrees(d, states.back(), mirror);
+    return 0;
+}
