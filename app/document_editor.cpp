@@ -245,9 +245,7 @@ DocumentEditor::PieceRef DocumentEditor::LaidOut(const Place& place)
             formats.append(range);
         }
     }
-    QFont small = font();
-    small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.7));
-    small.setBold(true);
+    const QFont small = MarkFont();
     for (const auto& [first, count] : piece.marks) {
         QTextLayout::FormatRange range;
         range.start = first;
@@ -255,7 +253,7 @@ DocumentEditor::PieceRef DocumentEditor::LaidOut(const Place& place)
         range.format.setFont(small);
         range.format.setForeground(palette().color(QPalette::Base));  // light digits on the dark box
         range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        range.format.setFontLetterSpacing(1);  // room for the box around the digits
+        range.format.setFontLetterSpacing(2);  // room for the box around the digits
         formats.append(range);
     }
     piece.layout->setFormats(formats);
@@ -271,6 +269,14 @@ DocumentEditor::PieceRef DocumentEditor::LaidOut(const Place& place)
     piece.layout->endLayout();
     piece.rows = std::max(1, rows);
     return made;
+}
+
+// The digits of a hex mark: three quarters of the text's size.
+QFont DocumentEditor::MarkFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.75));
+    return small;
 }
 
 bool DocumentEditor::PieceHoldsCaret(const Place& place) const
@@ -435,6 +441,7 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
     // Hex marks as Scintilla shows control characters: small light digits
     // on a filled dark box, unlike any letter of the text.
     const QColor mark_fill = palette().color(QPalette::Text);
+    const QFontMetricsF mark_metrics(MarkFont());
     int y = -top_row_ * row_height;
     for (std::size_t index = top_piece_; index < PieceCount() && y < viewport()->height(); ++index) {
         const Place place = PieceAt(index);
@@ -457,7 +464,11 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
             const QTextLine line = piece->layout->lineForTextPosition(first);
             const qreal x1 = line.cursorToX(first);
             const qreal x2 = line.cursorToX(first + count);
-            painter.drawRoundedRect(QRectF(x1, y + line.y() + 2, x2 - x1, row_height - 4), 3, 3);
+            // The box hugs the digits: from above their height to below the baseline.
+            const qreal baseline = y + line.y() + line.ascent();
+            painter.drawRoundedRect(QRectF(x1 - 1, baseline - mark_metrics.ascent(), x2 - x1,
+                                           mark_metrics.ascent() + mark_metrics.descent()),
+                                    2, 2);
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(palette().color(QPalette::Text));

@@ -139,6 +139,7 @@ private:
     std::size_t Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const;
     PieceRef LaidOut(const Place& place);
     bool PieceHoldsCaret(const Place& place) const;
+    QFont MarkFont() const;
     int RowHeight() const;
     int VisibleRows() const;
 
