@@ -126,29 +126,29 @@ int DocumentAccessible::characterCount() const { return Editor()->CharIndex(Edit
 // whole text that holds pos.
 DocumentAccessible::Span DocumentAccessible::Item(std::size_t pos, QAccessible::TextBoundaryType type) const
 {
-    const Document& d = Editor()->Model();
-    const std::size_t length = d.Length();
+    const Document& doc = Editor()->Model();
+    const std::size_t length = doc.Length();
     auto line_with_break = [&](std::size_t line) -> Span {
-        return {d.LineStart(line), line + 1 < d.LineCount() ? d.LineStart(line + 1) : length};
+        return {doc.LineStart(line), line + 1 < doc.LineCount() ? doc.LineStart(line + 1) : length};
     };
     switch (type) {
     case QAccessible::CharBoundary:
-        return {pos, d.NextChar(pos)};
+        return {pos, doc.NextChar(pos)};
     case QAccessible::WordBoundary: {
-        const Document::Range word = d.WordAt(pos);
+        const Document::Range word = doc.WordAt(pos);
         return {word.begin, word.end};
     }
     case QAccessible::SentenceBoundary: {
-        const Document::Range sentence = d.SentenceAt(pos);
+        const Document::Range sentence = doc.SentenceAt(pos);
         return {sentence.begin, sentence.end};
     }
     case QAccessible::ParagraphBoundary:
-        return line_with_break(d.LineOf(pos));
+        return line_with_break(doc.LineOf(pos));
     case QAccessible::LineBoundary: {
-        const std::size_t line = d.LineOf(pos);
+        const std::size_t line = doc.LineOf(pos);
         const std::size_t end = Editor()->RowEnd(pos);
         // The last row of a line takes the line break along.
-        return {Editor()->RowStart(pos), end >= d.LineEnd(line) ? line_with_break(line).second : end};
+        return {Editor()->RowStart(pos), end >= doc.LineEnd(line) ? line_with_break(line).second : end};
     }
     case QAccessible::NoBoundary:
         break;
@@ -166,33 +166,33 @@ QString DocumentAccessible::Answer(Span span, int* startOffset, int* endOffset) 
 QString DocumentAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                          int* endOffset) const
 {
-    const Document& d = Editor()->Model();
+    const Document& doc = Editor()->Model();
     std::size_t pos = PositionOf(offset);
     // At the end there is no character; a word or sentence is the last one.
-    if (pos >= d.Length() && pos > 0 &&
+    if (pos >= doc.Length() && pos > 0 &&
         (boundaryType == QAccessible::WordBoundary || boundaryType == QAccessible::SentenceBoundary))
-        pos = d.PrevChar(pos);
+        pos = doc.PrevChar(pos);
     return Answer(Item(pos, boundaryType), startOffset, endOffset);
 }
 
 QString DocumentAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                              int* endOffset) const
 {
-    const Document& d = Editor()->Model();
+    const Document& doc = Editor()->Model();
     const Span at = Item(PositionOf(offset), boundaryType);
     if (at.first == 0) {
         *startOffset = *endOffset = 0;
         return {};
     }
-    return Answer(Item(d.PrevChar(at.first), boundaryType), startOffset, endOffset);
+    return Answer(Item(doc.PrevChar(at.first), boundaryType), startOffset, endOffset);
 }
 
 QString DocumentAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                             int* endOffset) const
 {
-    const Document& d = Editor()->Model();
+    const Document& doc = Editor()->Model();
     const Span at = Item(PositionOf(offset), boundaryType);
-    if (at.second >= d.Length()) {
+    if (at.second >= doc.Length()) {
         *startOffset = *endOffset = characterCount();
         return {};
     }

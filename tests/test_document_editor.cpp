@@ -328,8 +328,8 @@ private slots:
         const QColor highlight = editor->palette().color(QPalette::Highlight);
         auto shows_highlight = [&] {
             const QImage image = editor->viewport()->grab().toImage();
-            for (int x = 0; x < 40; ++x)
-                if (image.pixelColor(x, editor->fontMetrics().lineSpacing() / 2) == highlight)
+            for (int x = 0; x < 40; ++x)  // the row's top pixels: above the letters on every system's fonts
+                if (image.pixelColor(x, 1) == highlight)
                     return true;
             return false;
         };

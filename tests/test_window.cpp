@@ -825,6 +825,11 @@ private slots:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#ifdef Q_OS_WIN
+        // A Windows program without a console sends Qt's messages to the
+        // debugger; a developer asks for them on stderr, as here.
+        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+#endif
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(WEXLOR_BINARY), {QStringLiteral("-style"), QStringLiteral("nosuchstyle")});
         QVERIFY(process.waitForStarted());
