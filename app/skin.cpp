@@ -39,14 +39,23 @@ bool ApplySkin(QApplication& app)
 
 bool LoadChineseTranslations(QApplication& app)
 {
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
+    // Qt's own folder, else the one beside the program (a Windows folder
+    // made by windeployqt or by the install step); Qt's base catalogue, or
+    // the combined one that windeployqt writes.
+    const QString folders[] = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString& folder : folders) {
+        for (const char* catalogue : {"qtbase", "qt"}) {
+            auto* translator = new QTranslator(&app);
+            if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QLatin1String(catalogue),
+                                 QStringLiteral("_"), folder)) {
+                app.installTranslator(translator);
+                return true;
+            }
+            delete translator;
+        }
     }
-    app.installTranslator(translator);
-    return true;
+    return false;
 }
 
 }  // namespace wexlor
