@@ -1,0 +1,25 @@
+# The Windows packages of the install folder (cpack in the build folder):
+# a zip to unpack and run anywhere, and, where NSIS is at hand, an installer
+# with a Start menu entry and an uninstaller.
+set(CPACK_PACKAGE_NAME Wexlor)
+set(CPACK_PACKAGE_VENDOR Wexlor)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Text chores on Simplified Chinese text (GBK)")
+set(CPACK_PACKAGE_FILE_NAME wexlor-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Wexlor)
+set(CPACK_PACKAGE_EXECUTABLES wexlor Wexlor)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR ZIP)
+find_program(MAKENSIS makensis)
+if(MAKENSIS)
+  list(APPEND CPACK_GENERATOR NSIS)
+  set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/app/resources/wexlor.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/app/resources/wexlor.ico)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME wexlor.exe)
+  set(CPACK_NSIS_DISPLAY_NAME Wexlor)
+  set(CPACK_NSIS_PACKAGE_NAME Wexlor)
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # A 64-bit installer for the 64-bit program, into the 64-bit program folder.
+  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+endif()
+include(CPack)
