@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -20,6 +21,11 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#ifdef Q_OS_WIN
+#include <shellapi.h>
+#include <windows.h>
+#include <winver.h>
+#endif
 
 #include "dialogs.h"
 #include "document_editor.h"
@@ -665,6 +671,61 @@ private slots:
             [&] { Button("Button3")->click(); }, QString(),
             [&](QFileDialog* dialog) { QCOMPARE(dialog->selectedFiles().value(0), out + QStringLiteral(".txt")); });
     }
+
+    void wideFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Chinese") << QStringLiteral("中文名.txt");
+        QTest::newRow("Korean") << QStringLiteral("한국어.txt");
+        QTest::newRow("emoji") << QStringLiteral("表情😀.txt");
+    }
+
+    // Through both dialogs and the system's own file calls (wide ones on Windows).
+    void wideFileNames()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("文件夹 %1").arg(name.left(2)));
+        QVERIFY(QDir().mkpath(folder));
+        const QString in = folder + u'/' + name;
+        WriteFile(in, "\xD6\xD0\xCE\xC4 text");
+        AnswerFileDialog([&] { Button("Button1")->click(); }, in);
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0\xCE\xC4 text"));
+        Invoke("Timer1Timer");
+        const QString out = folder + QStringLiteral("/saved ") + name;
+        AnswerFileDialog([&] { Button("Button3")->click(); }, out);
+        QCOMPARE(ReadFile(out), QByteArray("\xD6\xD0\xCE\xC4 text"));
+        // A failure names the file as it is called.
+        const SeenBox seen =
+            RecordBox([&] { form->OpenFile(NativePath(folder + QStringLiteral("/missing ") + name)); });
+        QVERIFY2(seen.text.contains(QStringLiteral("missing ") + name), qPrintable(seen.text));
+    }
+
+#ifdef Q_OS_WIN
+    // The program's icon and version record, read back with the system's calls.
+    void iconAndVersionRecord()
+    {
+        const std::wstring program = QDir::toNativeSeparators(QStringLiteral(WEXLOR_BINARY)).toStdWString();
+        QCOMPARE(ExtractIconExW(program.c_str(), -1, nullptr, nullptr, 0), 1u);
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+        QVERIFY(size > 0);
+        std::vector<char> record(size);
+        QVERIFY(GetFileVersionInfoW(program.c_str(), 0, size, record.data()));
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        QVERIFY(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+        QCOMPARE(fixed->dwFileType, DWORD(VFT_APP));
+        wchar_t* version = nullptr;
+        QVERIFY(VerQueryValueW(record.data(), L"\\StringFileInfo\\080403A8\\FileVersion",
+                               reinterpret_cast<void**>(&version), &length));
+        QVERIFY(QString::fromWCharArray(version).startsWith(QStringLiteral("1.")));
+        wchar_t* description = nullptr;
+        QVERIFY(VerQueryValueW(record.data(), L"\\StringFileInfo\\080403A8\\FileDescription",
+                               reinterpret_cast<void**>(&description), &length));
+        QCOMPARE(QString::fromWCharArray(description), QStringLiteral("字符串替换、大小写转换"));
+    }
+#endif
 
     void importFailureKeepsTheDocument()
     {
