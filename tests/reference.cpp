@@ -24,6 +24,23 @@ std::u16string DecodeUtf8(std::string_view content)
     std::size_t i = 0;
     while (i < content.size()) {
         const unsigned first = At(content, i);
+        // F0..F4 and three continuation bytes encoding U+10000..U+10FFFF: a
+        // surrogate pair.
+        if (first >= 0xF0 && first <= 0xF4 && i + 3 < content.size()) {
+            unsigned code = first & 0x07;
+            bool whole = true;
+            for (std::size_t k = 1; k <= 3; ++k) {
+                const unsigned next = At(content, i + k);
+                whole = whole && next >= 0x80 && next <= 0xBF;
+                code = code << 6 | (next & 0x3F);
+            }
+            if (whole && code >= 0x10000 && code <= 0x10FFFF) {
+                units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+                units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+                i += 4;
+                continue;
+            }
+        }
         // Bits 7 and 5 of the first byte give the length.
         const std::size_t length = (first & 0x80) == 0 ? 1 : (first & 0x20) == 0 ? 2 : 3;
         if (i + length > content.size())

@@ -382,3 +382,21 @@ TEST_F(PosixFiles, FewerBytesThanTheSizeSaidIsAReadError)
         GTEST_SKIP() << "no sysfs attribute file whose size overstates its content here";
     EXPECT_EQ(FailureOf([&] { LoadTextFile(attribute); }), "Stream read error");
 }
+
+TEST_F(PosixFiles, FilesThatSayTheyAreEmptyAreReadToTheEnd)
+{
+    // /proc files report size 0 and have content (so do some FUSE files).
+    for (const char* name : {"/proc/self/status", "/proc/version"}) {
+        ASSERT_EQ(fs::file_size(name), 0u) << name;
+        std::ifstream in(name, std::ios::binary);
+        const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string imported = LoadTextFile(name).bytes();
+        ASSERT_FALSE(imported.empty()) << name;
+        if (std::string_view(name) == "/proc/version")
+            EXPECT_EQ(imported, expected);
+        else  // the status of this process changes between two reads; its first line does not
+            EXPECT_EQ(imported.substr(0, imported.find('\n')), expected.substr(0, expected.find('\n')));
+    }
+    // A file that really is empty stays empty.
+    EXPECT_EQ(LoadTextFile(Write("empty.txt", "")).bytes(), "");
+}

@@ -39,15 +39,20 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         {"UTF-8 mark two bytes", "\xEF\xBB", ""},
         {"UTF-8 mark any third byte", "\xEF\xBB" "AB", "B"},
         {"UTF-8 mark, content breaks rule", "\xEF\xBB\xBF\xD6\xD0", ""},
-        {"UTF-8 mark, four-byte sequence", "\xEF\xBB\xBF\xF0\x9F\x98\x80", ""},
+        {"UTF-8 mark, an emoji: its two halves", "\xEF\xBB\xBF\xF0\x9F\x98\x80", "??"},
+        {"UTF-8 mark, four bytes past U+10FFFF", "\xEF\xBB\xBF\xF4\x90\x80\x80", ""},
         {"no mark, UTF-8 中", "\xE4\xB8\xAD", "\xD6\xD0"},
         {"no mark, GBK 中文", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
         {"no mark, narrow bytes that pass", "\xC4\xA3", WideToNarrow(u"\u0123").bytes()},
         {"overlong A", "\xC1\x81", "A"},
         {"overlong zero", "\xC0\x80", std::string(1, '\0')},
         {"encoded surrogate", "\xED\xA0\x80", "?"},
-        {"four-byte sequence at the end", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"four-byte then continuations", "\xF0\x9F\x98\x80\x80", std::string("?\0", 2)},
+        {"an emoji at the end", "\xF0\x9F\x98\x80", "??"},
+        {"表情😀测试 without a mark", "\xE8\xA1\xA8\xE6\x83\x85\xF0\x9F\x98\x80\xE6\xB5\x8B\xE8\xAF\x95",
+         "\xB1\xED\xC7\xE9??\xB2\xE2\xCA\xD4"},
+        {"an emoji then a continuation byte breaks the rule", "\xF0\x9F\x98\x80\x80", "\xF0\x9F\x98\x80\x80"},
+        {"an overlong four-byte form keeps the old reading", "\xF0\x80\x80\x80\x80", std::string("\0\0", 2)},
+        {"a cut emoji reads as three bytes, as it always did", "a\xF0\x9F\x98", "a?"},
         {"big-endian mark is no mark", std::string("\xFE\xFF\0A", 4), std::string("\xFE\xFF\0A", 4)},
         {"UTF-16 without mark", std::string("A\0B\0", 4), std::string("A\0B\0", 4)},
         {"second byte missing", "ab\xC3", "ab\xC3"},
@@ -117,9 +122,9 @@ TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)
     // clang-format off
     const Case cases[] = {
         {"UTF-8 that converts exactly, a '?' of its own", "\xE4\xB8\xAD?", 0},
-        {"unmarked UTF-8 with a four-byte emoji breaks the rule: bytes kept", "\xED\x95\x9C a \xF0\x9F\x98\x80", 0},
+        {"unmarked UTF-8 with Korean and an emoji: a '?' each, two for the emoji", "\xED\x95\x9C a \xF0\x9F\x98\x80", 3},
         {"marked UTF-8 Korean and Thai", "\xEF\xBB\xBF\xED\x95\x9C\xE0\xB8\x81", 2},
-        {"UTF-16 emoji as a pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE" "A\0", 8), 1},
+        {"UTF-16 emoji as a pair: two '?'", std::string("\xFF\xFE\x3D\xD8\x00\xDE" "A\0", 8), 2},
         {"GBK taken byte for byte", "\xD6\xD0?\xFF", 0},
     };
     // clang-format on
@@ -191,17 +196,19 @@ TEST_F(TextFiles, ContentOf2GiBOrMoreIsRefused)
               "Cannot open file " + Quoted(path) + "File too large (2 GiB or more)");
 }
 
-TEST_F(TextFiles, DecoderStressTestFileComesThroughByteForByte)
+TEST_F(TextFiles, DecoderStressTestFileDecodesAsUtf8)
 {
     const fs::path corpus = fs::path(WEXLOR_TEST_DATA) / "UTF-8-test.txt";
     const std::string bytes = Read(corpus);
-    // The rule holds up to the first four-byte sequence (F0 90 80 80 at
-    // byte 4352): F0 90 80 is read as a three-byte sequence, and its fourth
-    // byte opens a two-byte sequence that the next byte, '"', cannot
-    // continue. So the file is taken as narrow bytes.
+    // Every sequence of it passes the decoding rule: its quirks take the
+    // malformed ones, and its four-byte sequences (F0 90 80 80 at byte 4352,
+    // U+10000) are characters. So the file is taken as the UTF-8 it is.
     EXPECT_EQ(bytes.substr(4352, 5), "\xF0\x90\x80\x80\"");
-    EXPECT_FALSE(DecodeTextContent(mkUtf8, std::string_view(bytes).substr(0, 4355)).empty());
-    EXPECT_TRUE(DecodeTextContent(mkUtf8, std::string_view(bytes).substr(0, 4357)).empty());
-    EXPECT_EQ(LoadTextFile(corpus).bytes(), bytes);
+    const std::string document = LoadTextFile(corpus).bytes();
+    EXPECT_EQ(document, reference::DecodeContent(mkNone, bytes));
+    // κόσμε in GBK's Greek letters; ό has no place in the code page.
+    EXPECT_NE(document.find("\"\xA6\xCA?\xA6\xD2\xA6\xCC\xA6\xC5\""), std::string::npos);
+    EXPECT_NE(document.find("2.1.4  4 bytes (U-00010000):        \"??\""), std::string::npos);
+    EXPECT_EQ(document.substr(document.size() - 80, 7), "THE END");
     EXPECT_EQ(EditorToNarrow(NarrowToEditor(bytes)).bytes(), bytes);
 }

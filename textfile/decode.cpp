@@ -13,18 +13,37 @@ namespace {
 
 inline bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
-// One step of the decoding rule at s[i]: the unit and the sequence length,
-// or length 0 when the rule breaks here.
+// One step of the decoding rule at s[i]: the unit (two for a four-byte
+// sequence) and the sequence length, or length 0 when the rule breaks here.
 struct Step {
     char16_t unit;
     unsigned length;
+    char16_t second = 0;  // the low surrogate of a four-byte sequence
 };
+
+// A whole four-byte sequence F0..F4 with three continuation bytes that
+// encodes U+10000..U+10FFFF (an emoji, say): its code point, else 0. Only
+// these are four-byte sequences; other bytes from F0 on open three-byte
+// sequences as they always did.
+inline char32_t FourByteSequence(const unsigned char* s, std::size_t i, std::size_t n) noexcept
+{
+    if (s[i] < 0xF0 || s[i] > 0xF4 || i + 3 >= n || !IsContinuation(s[i + 1]) || !IsContinuation(s[i + 2]) ||
+        !IsContinuation(s[i + 3]))
+        return 0;
+    const char32_t code = static_cast<char32_t>(((s[i] & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) |
+                                                ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F));
+    return code >= 0x10000 && code <= 0x10FFFF ? code : 0;
+}
 
 inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noexcept
 {
     const unsigned char b0 = s[i];
     if (b0 < 0x80)
         return {b0, 1};
+    if (const char32_t code = FourByteSequence(s, i, n)) {  // its surrogate pair
+        const char32_t v = code - 0x10000;
+        return {static_cast<char16_t>(0xD800 + (v >> 10)), 4, static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+    }
     if (i + 1 >= n || !IsContinuation(s[i + 1]))
         return {0, 0};
     if ((b0 & 0x20) == 0)
@@ -58,7 +77,8 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out) noexcept
                 *o++ = static_cast<char>(s[i++]);
             continue;
         }
-        if ((s[i] & 0xA0) == 0xA0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+        if ((s[i] & 0xA0) == 0xA0 && s[i] < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+            (s[i + 2] & 0xC0) == 0x80) {
             // A whole three-byte sequence, the form of every Chinese character.
             o = PutNarrowCode(
                 o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
@@ -69,6 +89,8 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out) noexcept
         if (step.length == 0)
             return kBroken;
         o = PutNarrowCode(o, step.unit);
+        if (step.length == 4)
+            o = PutNarrowCode(o, step.second);
         i += step.length;
     }
     return static_cast<std::size_t>(o - out);
@@ -155,19 +177,17 @@ NarrowText LoadTextFile(const std::filesystem::path& name) { return DecodeTextCo
 
 namespace {
 
-// Characters of decoded content that the code page lacks: units whose code
-// is '?' though they are not '?', a surrogate pair counted once.
+// The '?' that the conversion of decoded content wrote for characters the
+// code page lacks: units whose code is '?' though they are not '?' (each
+// half of a surrogate pair became one).
 std::size_t CountReplaced(MarkKind mark, std::string_view content)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
     const std::size_t n = content.size();
     std::size_t replaced = 0;
-    char16_t previous = 0;
     auto count = [&](char16_t unit) {
-        const bool pair_end = unit >= 0xDC00 && unit <= 0xDFFF && previous >= 0xD800 && previous <= 0xDBFF;
-        if (unit != u'?' && NarrowCode(unit) == '?' && !pair_end)
+        if (unit != u'?' && NarrowCode(unit) == '?')
             ++replaced;
-        previous = unit;
     };
     if (mark == mkUtf16) {
         for (std::size_t i = 0; i < n; i += 2) {
@@ -183,6 +203,8 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content)
         if (step.length == 0)
             return 0;  // not decoded at all
         count(step.unit);
+        if (step.length == 4)
+            count(step.second);
         i += step.length;
     }
     return replaced;

@@ -124,6 +124,22 @@ TextFileContent ReadTextFile(const fs::path& name)
         position = 0;
     }
 
+    if (size == 0) {
+        // /proc and some FUSE files say they are empty but have content:
+        // read to the end, within the same limit.
+        char buffer[1 << 16];
+        for (;;) {
+            const long long r = ReadSome(file.get(), buffer, sizeof buffer);
+            if (r < 0)
+                throw FileError("Stream read error");
+            if (r == 0)
+                return result;
+            if (result.content.size() + static_cast<std::size_t>(r) > INT32_MAX)
+                FailOpen(name, Description(EFBIG) + " (2 GiB or more)");
+            result.content.append(buffer, static_cast<std::size_t>(r));
+        }
+    }
+
     // The content's length, taken once; bytes appended later are not read.
     const long long length = static_cast<long long>(size) - position;
     if (length > INT32_MAX)
