@@ -11,7 +11,7 @@ packages=(
   desktop-file-utils appstream clang-format git
   g++-mingw-w64-x86-64-posix wine64 googletest
   openbox x11-utils xdotool dbus at-spi2-core python3-pyatspi
-  nsis unzip imagemagick
+  nsis unzip imagemagick acl
 )
 
 missing=()

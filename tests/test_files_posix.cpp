@@ -19,6 +19,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -26,6 +28,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "save_seam.h"
 #include "temp_folder.h"
@@ -399,4 +403,67 @@ TEST_F(PosixFiles, FilesThatSayTheyAreEmptyAreReadToTheEnd)
     }
     // A file that really is empty stays empty.
     EXPECT_EQ(LoadTextFile(Write("empty.txt", "")).bytes(), "");
+}
+
+TEST_F(PosixFiles, SavesLeaveTheUmaskAloneForOtherThreads)
+{
+    // Files that another thread creates while saves run get the umask's mode
+    // (the save never sets the umask, not even for a moment).
+    const mode_t previous = ::umask(022);
+    std::atomic<bool> saving{true};
+    std::vector<mode_t> modes;
+    std::thread other([&] {
+        for (int k = 0; saving || k < 100; ++k) {
+            const fs::path path = dir_ / ("other-" + std::to_string(k));
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                struct stat st {};
+                ::fstat(fd, &st);
+                modes.push_back(st.st_mode & 0777);
+                ::close(fd);
+            }
+        }
+    });
+    for (int k = 0; k < 300; ++k)
+        WriteTextFile(dir_ / ("saved-" + std::to_string(k) + ".txt"), "new");
+    saving = false;
+    other.join();
+    ::umask(previous);
+    EXPECT_EQ(std::count(modes.begin(), modes.end(), 0644), static_cast<std::ptrdiff_t>(modes.size()));
+    EXPECT_EQ(Stat(dir_ / "saved-0.txt").st_mode & 0777, 0644u);
+}
+
+TEST_F(PosixFiles, ANewFileGetsTheFoldersDefaultAclAsTouchGivesIt)
+{
+    const fs::path folder = dir_ / "shared";
+    fs::create_directories(folder);
+    if (std::system(("setfacl -d -m u:4343:rw " + folder.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    const fs::path touched = folder / "touched.txt";
+    ::close(::open(touched.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+    const fs::path saved = folder / "saved.txt";
+    WriteTextFile(saved, "new");
+    auto acl = [](const fs::path& path) {
+        std::string value(256, '\0');
+        const ssize_t length = ::getxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size());
+        value.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+        return value;
+    };
+    EXPECT_FALSE(acl(touched).empty());
+    EXPECT_EQ(acl(saved), acl(touched));  // the user 4343 may write both (mask rw-)
+    EXPECT_EQ(Stat(saved).st_mode & 0777, Stat(touched).st_mode & 0777);
+}
+
+TEST_F(PosixFiles, FailuresNameAGbkPathInValidUtf8)
+{
+    // A folder whose name is GBK bytes (中): the message shows 中, in UTF-8.
+    const fs::path folder = dir_ / std::string("D\xD6\xD0");
+    fs::create_directories(folder);
+    const std::string open = FailureOf([&] { LoadTextFile(folder / "x.txt"); });
+    EXPECT_NE(open.find("D\xE4\xB8\xAD/x.txt"), std::string::npos) << open;
+    const std::string create = FailureOf([&] { WriteTextFile(folder / "no" / "x.txt", "new"); });
+    EXPECT_NE(create.find("D\xE4\xB8\xAD/no/x.txt"), std::string::npos) << create;
+    // A byte that is no character shows as U+FFFD.
+    const std::string odd = FailureOf([&] { LoadTextFile(dir_ / std::string("a\xFF.txt")); });
+    EXPECT_NE(odd.find("a\xEF\xBF\xBD.txt"), std::string::npos) << odd;
 }

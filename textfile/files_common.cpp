@@ -6,6 +6,7 @@
 #include "files_platform.h"
 #include "overwrite.h"
 #include "save_seam.h"
+#include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {
@@ -17,6 +18,52 @@ std::function<void(int)> before_first_byte;
 
 namespace files {
 
+namespace {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned b = s[i];
+        const std::size_t length = b < 0x80                 ? 1
+                                   : b >= 0xC2 && b <= 0xDF ? 2
+                                   : b >= 0xE0 && b <= 0xEF ? 3
+                                   : b >= 0xF0 && b <= 0xF4 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > n)
+            return false;
+        char32_t code = length == 1 ? b : b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (s[i + k] & 0x3F);
+        }
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
 std::string PathText(const fs::path& name)
 {
     std::error_code ec;
@@ -24,7 +71,22 @@ std::string PathText(const fs::path& name)
     if (ec)
         full = name;
     const std::u8string utf8 = full.u8string();
-    return std::string(utf8.begin(), utf8.end());
+    std::string text(utf8.begin(), utf8.end());
+    if (IsUtf8(text))
+        return text;
+    // A name in the narrow code page (GBK names on Linux): shown as the
+    // characters it holds, a byte that is no character as U+FFFD, so that
+    // every message is valid UTF-8.
+    std::string shown;
+    for (const char16_t unit : NarrowToEditor(text)) {
+        if (unit == kEditorParagraphBreak)
+            shown += "\r\n";
+        else if (unit == kEditorLineBreak)
+            shown += '\n';
+        else
+            AppendUtf8(shown, unit >= kEditorByteEscape && unit <= kEditorByteEscape + 0xFF ? 0xFFFD : unit);
+    }
+    return shown;
 }
 
 std::string Description(int error)

@@ -188,13 +188,6 @@ bool CanKeepOwner(const struct stat& st)
     return me == 0 || (st.st_uid == me && InGroup(st.st_gid));
 }
 
-mode_t CurrentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 // Copies the extended attributes (user.*, ACLs, ...) of `from` to the open
 // file; false when any could not be copied.
 bool CopyAttributes(const fs::path& from, int to)
@@ -270,7 +263,10 @@ bool SaveByRename(const fs::path& name, const Target& target, int folder, std::s
         temp = ".wexlor-";
         for (int k = 0; k < 6; ++k)
             temp += letters[random() % 36];
-        fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // A file that replaces another is private until it has the old one's
+        // owner and mode; a brand-new one gets 0666 less what the kernel
+        // takes away (the umask, or a folder's default ACL), as touch does.
+        fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, target.exists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             FailCreate(name, Description(errno));
     }
@@ -283,21 +279,19 @@ bool SaveByRename(const fs::path& name, const Target& target, int folder, std::s
         ::unlinkat(folder, temp.c_str(), 0);
     };
 
-    // Owner, group and mode before the first byte: the new file is never
-    // readable by more people than the old one was.
-    mode_t mode = 0666 & ~CurrentUmask();
+    // Owner, group and mode of the old file before the first byte: the new
+    // file is never readable by more people than the old one was.
     if (target.exists) {
-        mode = target.st.st_mode & 07777;
         if (target.st.st_uid != ::geteuid() || target.st.st_gid != ::getegid()) {
             if (const int error = Run(Step::kOwner, [&] { return ::fchown(fd, target.st.st_uid, target.st.st_gid); })) {
                 remove_temp();
                 FailCreate(name, Description(error));
             }
         }
-    }
-    if (const int error = Run(Step::kMode, [&] { return ::fchmod(fd, mode); })) {
-        remove_temp();
-        FailCreate(name, Description(error));
+        if (const int error = Run(Step::kMode, [&] { return ::fchmod(fd, target.st.st_mode & 07777); })) {
+            remove_temp();
+            FailCreate(name, Description(error));
+        }
     }
     if (target.exists && !CopyAttributes(target.Path(), fd)) {
         remove_temp();
