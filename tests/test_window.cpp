@@ -22,8 +22,9 @@
 #include <QTimer>
 #include <functional>
 #ifdef Q_OS_WIN
+#include <windows.h>  // before the other system headers, which need it
+
 #include <shellapi.h>
-#include <windows.h>
 #include <winver.h>
 #endif
 
