@@ -257,15 +257,24 @@ TEST_F(PosixFiles, HardLinksAndUnwritableFoldersAreWrittenInPlace)
     std::ofstream(theirs) << "old, and longer than the new";
     ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
     const ino_t their_inode = Stat(theirs).st_ino;
+    // The copy of the old text goes to the user's state folder, since the
+    // file's folder cannot be written; it is gone once the save is whole.
+    const fs::path state = dir_ / "their-state";
+    fs::create_directories(state);
+    ASSERT_EQ(::chown(state.c_str(), kNobody, kNobody), 0);
     const int code = InChild([&] {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
             return 2;
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
         return FailureOf([&] { WriteTextFile(theirs, "saved"); }).empty() ? 0 : 1;
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Read(theirs), "saved");
     EXPECT_EQ(Stat(theirs).st_ino, their_inode);
     EXPECT_EQ(Stat(theirs).st_uid, kNobody);
+    EXPECT_TRUE(fs::is_directory(state / "wexlor"));
+    EXPECT_TRUE(fs::is_empty(state / "wexlor"));
+    EXPECT_EQ(Stat(state / "wexlor").st_mode & 0777, 0700u);
 }
 
 TEST_F(PosixFiles, SymbolicLinkLoopsAndLongChainsAreRefused)

@@ -7,11 +7,16 @@
 // the saver may write), the document goes into a private new file beside
 // it, which gets the old file's owner, mode and extended attributes before
 // its first byte, is synced, and is renamed over the old one. Otherwise the
-// file is written in place, after its new length has been reserved, so that
-// a full disk is found before the old content is touched.
+// file is written in place, as vim's backupcopy=yes with writebackup does:
+// under an exclusive lock, after a complete, synced, private copy of the old
+// text is made (beside the file, or in the user's state folder where its
+// folder cannot be written) and its new length reserved; a failure puts the
+// old text back from the copy, and the copy goes once the new text is whole
+// and synced. A save killed midway leaves the copy.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +26,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files_platform.h"
@@ -221,17 +229,16 @@ bool CopyAttributes(const fs::path& from, int to)
     return true;
 }
 
-// Writes all of `text`, from `offset` on when `positioned`; the error or 0.
-int WriteAll(int fd, std::string_view text, bool positioned)
+// Writes all of `text` at `offset`, or where the file stands when offset is
+// npos; the error or 0.
+constexpr std::uint64_t kAtTheEnd = ~std::uint64_t{0};
+int WriteAll(int fd, std::string_view text, std::uint64_t offset)
 {
-    if (save_seam::fail) {
-        if (const int injected = save_seam::fail(Step::kWrite))
-            return injected;
-    }
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t r = positioned ? ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done))
-                                     : ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t r = offset != kAtTheEnd
+                              ? ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(offset + done))
+                              : ::write(fd, text.data() + done, text.size() - done);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -239,6 +246,16 @@ int WriteAll(int fd, std::string_view text, bool positioned)
         done += static_cast<std::size_t>(r);
     }
     return 0;
+}
+
+// The document's bytes (a failure can be injected here).
+int WriteDocument(int fd, std::string_view text, std::uint64_t offset)
+{
+    if (save_seam::fail) {
+        if (const int injected = save_seam::fail(Step::kWrite))
+            return injected;
+    }
+    return WriteAll(fd, text, offset);
 }
 
 // The file size limit the system puts on this process, in bytes.
@@ -300,7 +317,7 @@ bool SaveByRename(const fs::path& name, const Target& target, int folder, std::s
     if (save_seam::before_first_byte)
         save_seam::before_first_byte(fd);
 
-    if (const int error = WriteAll(fd, text, false)) {
+    if (const int error = WriteDocument(fd, text, kAtTheEnd)) {
         remove_temp();
         FailWrite(name, Description(error));
     }
@@ -323,20 +340,174 @@ bool SaveByRename(const fs::path& name, const Target& target, int folder, std::s
     return true;
 }
 
-// The file itself rewritten: its new length reserved first, then the bytes,
-// then cut to length.
+// ---- the copy of the old text while a file is written in place ----------------
+
+// The user's state folder for Wexlor: $XDG_STATE_HOME/wexlor, by default
+// ~/.local/state/wexlor.
+fs::path StateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/')
+        return fs::path(state) / "wexlor";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/") / ".local" / "state" / "wexlor";
+}
+
+// The two places a copy of a file's old text may be: beside it (hidden), or
+// in the state folder under its name and a hash of its whole path.
+std::vector<fs::path> CopyPlaces(const Target& target)
+{
+    std::error_code ec;
+    const std::string whole = fs::absolute(target.Path(), ec).string();
+    std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+    for (const char c : whole)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (int shift = 60; shift >= 0; shift -= 4)
+        hex += digits[hash >> shift & 15];
+    const std::string leaf = target.leaf.string();
+    return {target.folder / ("." + leaf + ".wexlor-copy"), StateFolder() / (leaf + "." + hex + ".wexlor-copy")};
+}
+
+// Copies `length` bytes from the start of one open file to another.
+int CopyBytes(int from, int to, std::uint64_t length)
+{
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (std::uint64_t at = 0; at < length;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - at));
+        const ssize_t got = ::pread(from, buffer.data(), want, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;  // shorter than it was
+        if (const int error = WriteAll(to, {buffer.data(), static_cast<std::size_t>(got)}, at))
+            return error;
+        at += static_cast<std::uint64_t>(got);
+    }
+    return 0;
+}
+
+// A complete, synced, private copy of a file's old text, made before its
+// first byte is written in place; removed once the new text is whole.
+class OldTextCopy {
+public:
+    OldTextCopy(const fs::path& name, const Target& target, int file, std::uint64_t length) : length_(length)
+    {
+        int error = 0;
+        for (const fs::path& place : CopyPlaces(target)) {
+            if (place.parent_path() != target.folder) {
+                std::error_code ec;
+                fs::create_directories(place.parent_path(), ec);
+                ::chmod(place.parent_path().c_str(), 0700);
+            }
+            error = Make(place, file);
+            if (error == 0)
+                return;
+        }
+        FailWrite(name, "Cannot make a copy of its old text: " + Description(error));
+    }
+    ~OldTextCopy()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OldTextCopy(const OldTextCopy&) = delete;
+    OldTextCopy& operator=(const OldTextCopy&) = delete;
+    const fs::path& Path() const { return path_; }
+
+    // Puts the old text back into the file; true when it is whole again.
+    bool PutBack(int file) const
+    {
+        return CopyBytes(fd_, file, length_) == 0 && ::ftruncate(file, static_cast<off_t>(length_)) == 0 &&
+               ::fsync(file) == 0;
+    }
+    // The new text is whole and synced: the copy goes.
+    void Remove()
+    {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
+    }
+
+private:
+    int Make(const fs::path& place, int file)
+    {
+        if (save_seam::fail) {
+            if (const int injected = save_seam::fail(Step::kCopy))
+                return injected;
+        }
+        const int fd = ::open(place.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return errno;
+        int error = CopyBytes(file, fd, length_);
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        if (error == 0) {  // its name on disk too
+            Descriptor folder(::open(place.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder.get() < 0 || ::fsync(folder.get()) != 0)
+                error = errno;
+        }
+        if (error != 0) {
+            ::close(fd);
+            ::unlink(place.c_str());
+            return error;
+        }
+        fd_ = fd;
+        path_ = place;
+        return 0;
+    }
+
+    std::uint64_t length_;
+    int fd_ = -1;
+    fs::path path_;
+};
+
+// Waits a little for another program's save of the same file to end (an
+// exclusive lock on the file); fails with the reason when it does not.
+void LockForSaving(const fs::path& name, int fd)
+{
+    for (int attempt = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++attempt) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;  // a file system without locks: written as before
+        if (attempt == 40)
+            FailWrite(name, "Another program is saving it");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The file itself rewritten under its lock, with a copy of its old text: its
+// new length reserved first, then the bytes, then cut to length and synced.
 void SaveInPlace(const fs::path& name, const Target& target, std::string_view text)
 {
     const fs::path path = target.Path();
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    Descriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0)
         FailCreate(name, Description(errno));
+    const int fd = file.get();
+    LockForSaving(name, fd);
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         FailCreate(name, Description(errno));
     if (!S_ISREG(st.st_mode) || st.st_ino != target.st.st_ino || st.st_dev != target.st.st_dev)
         FailCreate(name, kNotRegular);  // it changed under us
-    const int fd = file.get();
+    // A copy that an interrupted save left holds the only whole old text:
+    // it stays until the user has seen it.
+    for (const fs::path& place : CopyPlaces(target)) {
+        struct stat left {};
+        if (::lstat(place.c_str(), &left) == 0)
+            FailWrite(name, "A copy of its old text, left by an interrupted save, is at \"" + PathText(place) +
+                                "\": look at it and move it away first");
+    }
+    OldTextCopy copy(name, target, fd, static_cast<std::uint64_t>(st.st_size));
+    // From here on a failure puts the old text back before it is reported.
+    auto fail = [&](int error) {
+        if (copy.PutBack(fd)) {
+            copy.Remove();
+            FailWrite(name, Description(error));
+        }
+        FailWrite(name, Description(error) + "; the old text is in \"" + PathText(copy.Path()) + "\"");
+    };
 
     if (text.size() > static_cast<std::size_t>(st.st_size)) {
         const int error = Run(Step::kReserve, [&] {
@@ -349,16 +520,17 @@ void SaveInPlace(const fs::path& name, const Target& target, std::string_view te
         });
         if (error != 0 && error != EOPNOTSUPP &&
             error != ENOSYS)  // a file system that cannot reserve is written anyway
-            FailWrite(name, Description(error));
+            fail(error);
     }
     if (save_seam::before_first_byte)
         save_seam::before_first_byte(fd);
-    if (const int error = WriteAll(fd, text, true))
-        FailWrite(name, Description(error));
-    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
-        FailWrite(name, Description(errno));
+    if (const int error = WriteDocument(fd, text, 0))
+        fail(error);
+    if (const int error = Run(Step::kTruncate, [&] { return ::ftruncate(fd, static_cast<off_t>(text.size())); }))
+        fail(error);
     if (const int error = Run(Step::kSyncFile, [&] { return ::fsync(fd); }))
-        FailWrite(name, Description(error));
+        fail(error);
+    copy.Remove();
     if (const int error = file.Close())
         FailWrite(name, Description(error));
 }

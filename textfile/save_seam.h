@@ -6,7 +6,7 @@
 
 namespace wexlor::save_seam {
 
-enum class Step { kOwner, kMode, kAttributes, kReserve, kWrite, kSyncFile, kReplace, kSyncFolder };
+enum class Step { kOwner, kMode, kAttributes, kReserve, kWrite, kSyncFile, kReplace, kSyncFolder, kCopy, kTruncate };
 
 // Returns the error to fail `step` with, or 0 to let it run.
 extern std::function<int(Step)> fail;
