@@ -364,6 +364,13 @@ void TForm1::ImportFile(const std::filesystem::path& name)
                     NarrowFromQString(QStringLiteral("有 %1 个字符无法用 GBK 表示，已替换为“?”。保存时请勿覆盖原文件。")
                                           .arg(loaded.replaced)));
     }
+    if (!loaded.leftover_copy.empty()) {
+        // An earlier save of this file was interrupted; its old text is there.
+        ShowMessage(this, NarrowFromQString(windowTitle()),
+                    NarrowFromQString(QStringLiteral("此文件上次保存时被中断，保存前的内容留在副本中：\n%1\n"
+                                                     "请查看后将副本移走，然后才能在原处保存此文件。")
+                                          .arg(QtFileName(loaded.leftover_copy))));
+    }
 }
 
 void TForm1::OpenFile(const std::filesystem::path& name)

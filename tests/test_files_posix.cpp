@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -475,4 +477,139 @@ TEST_F(PosixFiles, FailuresNameAGbkPathInValidUtf8)
     // A byte that is no character shows as U+FFFD.
     const std::string odd = FailureOf([&] { LoadTextFile(dir_ / std::string("a\xFF.txt")); });
     EXPECT_NE(odd.find("a\xEF\xBF\xBD.txt"), std::string::npos) << odd;
+}
+
+namespace {
+
+// A text of `megabytes` MB in lines of 30 bytes, all of one letter.
+std::string LinesOf(char letter, int megabytes)
+{
+    std::string line(28, letter);
+    line += "\r\n";
+    std::string text;
+    text.reserve(static_cast<std::size_t>(megabytes) << 20);
+    while (text.size() < (static_cast<std::size_t>(megabytes) << 20))
+        text += line;
+    return text;
+}
+
+}  // namespace
+
+TEST_F(PosixFiles, AnInPlaceSaveKilledAtAnyMomentLosesNothing)
+{
+    // A file with a second name is written in place. Killed at any moment,
+    // the save leaves the old text or the new one whole, or else a complete
+    // copy of the old text beside it.
+    const std::string old_text = LinesOf('o', 8);
+    const std::string new_text = LinesOf('n', 6);
+    const fs::path path = Write("linked.txt", old_text);
+    fs::create_hard_link(path, dir_ / "second-name.txt");
+    const fs::path copy = dir_ / ".linked.txt.wexlor-copy";
+    int torn = 0;
+    for (int run = 0; run < 16; ++run) {
+        // Every other run is killed while the copy is made, the rest while
+        // the new text goes in: the child says when its first byte is next.
+        int first_byte[2];
+        ASSERT_EQ(::pipe(first_byte), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            save_seam::before_first_byte = [&](int) { (void)::write(first_byte[1], "w", 1); };
+            WriteTextFile(path, new_text);
+            ::_exit(0);
+        }
+        ::close(first_byte[1]);
+        if (run % 2 == 1) {
+            char writing;
+            (void)::read(first_byte[0], &writing, 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(run * 300));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(run));
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(first_byte[0]);
+        const std::string now = Read(path);
+        if (now != old_text && now != new_text) {
+            ++torn;
+            ASSERT_TRUE(fs::exists(copy)) << "run " << run << ": torn, and no copy of the old text";
+            ASSERT_EQ(Read(copy), old_text) << "run " << run;
+        }
+        // As the user would: the old text put back, the copy moved away.
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << old_text;
+        fs::remove(copy);
+    }
+    RecordProperty("torn_files_with_their_copy", torn);
+    std::printf("killed mid-save: %d of 16 runs left a torn file and its copy\n", torn);
+}
+
+TEST_F(PosixFiles, TwoInPlaceSavesAtOnceDoNotMix)
+{
+    const fs::path path = Write("linked.txt", "old");
+    fs::create_hard_link(path, dir_ / "second-name.txt");
+    const std::string a = LinesOf('a', 4);
+    const std::string b = LinesOf('b', 6);
+    for (int run = 0; run < 8; ++run) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t savers[2];
+        for (int k = 0; k < 2; ++k) {
+            savers[k] = ::fork();
+            if (savers[k] == 0) {
+                char start;
+                ::close(go[1]);
+                (void)::read(go[0], &start, 1);
+                const std::string failure = FailureOf([&] { WriteTextFile(path, k == 0 ? a : b); });
+                ::_exit(failure.empty()                                                     ? 0
+                        : failure.find("Another program is saving it") != std::string::npos ? 3
+                                                                                            : 1);
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]);  // both start at once
+        for (const pid_t saver : savers) {
+            int status = 0;
+            ::waitpid(saver, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3));
+        }
+        const std::string now = Read(path);
+        ASSERT_TRUE(now == a || now == b) << "run " << run << ": the two texts mixed";
+        ASSERT_FALSE(fs::exists(dir_ / ".linked.txt.wexlor-copy"));
+    }
+}
+
+TEST_F(PosixFiles, InPlaceFaultsPutTheOldTextBack)
+{
+    using save_seam::Step;
+    const fs::path path = Write("linked.txt", "the old text, longer than the new");
+    fs::create_hard_link(path, dir_ / "second-name.txt");
+    const std::size_t entries = Entries();
+    for (const Step step : {Step::kWrite, Step::kTruncate, Step::kSyncFile}) {
+        save_seam::fail = [step](Step at) { return at == step ? EIO : 0; };
+        EXPECT_EQ(FailureOf([&] { WriteTextFile(path, "new"); }),
+                  "Cannot write file " + Quoted(path) + "Input/output error");
+        EXPECT_EQ(Read(path), "the old text, longer than the new");
+        EXPECT_EQ(Entries(), entries) << "the copy was left";
+    }
+    // No copy can be made anywhere: the file is not touched at all.
+    save_seam::fail = [](Step at) { return at == Step::kCopy ? ENOSPC : 0; };
+    EXPECT_EQ(FailureOf([&] { WriteTextFile(path, "new"); }),
+              "Cannot write file " + Quoted(path) + "Cannot make a copy of its old text: No space left on device");
+    EXPECT_EQ(Read(path), "the old text, longer than the new");
+    EXPECT_EQ(Entries(), entries);
+}
+
+TEST_F(PosixFiles, ACopyLeftByAnInterruptedSaveIsShownNotDeleted)
+{
+    const fs::path path = Write("linked.txt", "torn");
+    fs::create_hard_link(path, dir_ / "second-name.txt");
+    const fs::path copy = Write(".linked.txt.wexlor-copy", "the whole old text");
+    EXPECT_EQ(LoadTextFileCounting(path).leftover_copy, copy);
+    const std::string failure = FailureOf([&] { WriteTextFile(path, "new"); });
+    EXPECT_NE(failure.find(Quoted(copy).substr(0, Quoted(copy).size() - 2)), std::string::npos) << failure;
+    EXPECT_EQ(Read(path), "torn");
+    EXPECT_EQ(Read(copy), "the whole old text");
+    fs::remove(copy);
+    WriteTextFile(path, "new");
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_TRUE(LoadTextFileCounting(path).leftover_copy.empty());
 }

@@ -216,6 +216,7 @@ LoadedText LoadTextFileCounting(const std::filesystem::path& name)
 {
     TextFileContent file = ReadTextFile(name);
     LoadedText loaded;
+    loaded.leftover_copy = LeftoverCopyOf(name);
     std::string out;
     if (!Decode(file.mark, file.content, out)) {
         loaded.text = NarrowText(std::move(file.content));  // taken byte for byte: nothing replaced

@@ -463,6 +463,24 @@ private:
     fs::path path_;
 };
 
+}  // namespace
+
+fs::path LeftoverCopyOf(const fs::path& name)
+{
+    try {
+        const Target target = Resolve(name);
+        for (const fs::path& place : CopyPlaces(target)) {
+            struct stat left {};
+            if (::lstat(place.c_str(), &left) == 0)
+                return place;
+        }
+    } catch (const FileError&) {  // a name that cannot be followed has no copy
+    }
+    return {};
+}
+
+namespace {
+
 // Waits a little for another program's save of the same file to end (an
 // exclusive lock on the file); fails with the reason when it does not.
 void LockForSaving(const fs::path& name, int fd)

@@ -135,6 +135,9 @@ private:
 
 }  // namespace
 
+// The save on Windows never writes a file in place, so it leaves no copy.
+fs::path LeftoverCopyOf(const fs::path&) { return {}; }
+
 void WriteTextFile(const fs::path& name, std::string_view text)
 {
     text = text.substr(0, text.find('\0'));

@@ -62,14 +62,21 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);
 
-// The same, and how many characters of the file code page 936 lacks (each
-// became '?'; a character outside the BMP counts once, though it gives two).
-// 0 for a file taken byte for byte.
+// The same, how many '?' the import wrote for characters code page 936
+// lacks (two for a character outside the BMP, one for each of its halves;
+// 0 for a file taken byte for byte), and where a copy of the file's old text
+// is that an interrupted save left, if there is one.
 struct LoadedText {
     NarrowText text;
     std::size_t replaced = 0;
+    std::filesystem::path leftover_copy;
 };
 LoadedText LoadTextFileCounting(const std::filesystem::path& name);
+
+// A copy of the file's old text that a save in place left when it was
+// interrupted (beside the file, or in the user's state folder); empty when
+// there is none. Such a copy stops a save in place until it is moved away.
+std::filesystem::path LeftoverCopyOf(const std::filesystem::path& name);
 
 // Writes the bytes of `text` up to its first zero byte, nothing else. The
 // old file (if any) is replaced only after the new content is complete and
