@@ -424,7 +424,8 @@ void WriteFile(benchmark::State& state)
 }
 
 // The same written in place: the file has a second name (a hard link), so
-// replacing it by a new file would split the two.
+// replacing it by a new file would split the two; the old text is copied
+// first.
 void WriteFileInPlace(benchmark::State& state)
 {
     SettleDisk();
@@ -606,8 +607,9 @@ int main(int argc, char** argv)
         {"import breaking at the end vs UTF-8 import + one copy",
          t("load_utf8_breaks_at_end/chinese64") / (t("load_utf8/chinese64") + t("copy_of_content/chinese64")), 1.0,
          true});
-    ratios.push_back({"WriteTextFile in place vs plain write + fsync",
-                      t("write_text_file_in_place/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
+    // In place it writes twice: a copy of the old text first, then the new one.
+    ratios.push_back({"WriteTextFile in place (with its copy) vs plain write + fsync",
+                      t("write_text_file_in_place/mixed64") / t("plain_write_fsync/mixed64"), 2.2, true});
     ratios.push_back({"WriteTextFile vs plain write + fsync",
                       t("write_text_file/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
     const double peak_utf8 = MeasurePeak(argv[0], BenchFolder() / "utf8-chinese.txt");
