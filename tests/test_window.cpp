@@ -1038,6 +1038,20 @@ private slots:
         QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0?"));
     }
 
+#ifndef Q_OS_WIN  // the save on Windows never writes in place, so it leaves no copy
+    void aCopyLeftByAnInterruptedSaveIsShownAtTheImport()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("文档.txt"));
+        WriteFile(file, "torn");
+        WriteFile(dir.filePath(QStringLiteral(".文档.txt.wexlor-copy")), "the whole old text");
+        const SeenBox seen = RecordBox([&] { form->OpenFile(NativePath(file)); });
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.text.contains(QStringLiteral(".文档.txt.wexlor-copy")), qPrintable(seen.text));
+        QCOMPARE(DocumentBytes(), QByteArray("torn"));
+    }
+#endif
+
     void shortcuts()
     {
         QApplication::setActiveWindow(form.get());
