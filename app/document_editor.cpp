@@ -64,30 +64,57 @@ DocumentEditor::~DocumentEditor() { document_.SetWatcher(nullptr); }
 
 // ---- pieces -----------------------------------------------------------------------
 
-void DocumentEditor::CountPieces()
+// The lines in [first, last] longer than one piece, with their pieces
+// beyond the first.
+void DocumentEditor::ScanLongLines(std::size_t first, std::size_t last, std::vector<LongLine>& out) const
 {
-    if (counted_version_ == document_.Version())
-        return;
-    counted_version_ = document_.Version();
-    long_lines_.clear();
-    extra_before_.clear();
     const std::size_t lines = document_.LineCount();
-    std::size_t extra = 0;
-    std::size_t next_start = document_.LineStart(0);
-    for (std::size_t line = 0; line < lines; ++line) {
+    std::size_t next_start = document_.LineStart(first);
+    for (std::size_t line = first; line <= last && line < lines; ++line) {
         const std::size_t start = next_start;
         next_start = line + 1 < lines ? document_.LineStart(line + 1) : document_.Length();
         if (next_start - start <= kPieceBytes)
             continue;  // line break included: certainly one piece
         const std::size_t pieces = PiecesOfLength(document_.LineEnd(line) - start);
-        if (pieces > 1) {
-            long_lines_.push_back(line);
-            extra_before_.push_back(extra);
-            extra += pieces - 1;
-        }
+        if (pieces > 1)
+            out.push_back({line, pieces - 1});
     }
-    extra_before_.push_back(extra);
-    piece_count_ = lines + extra;
+}
+
+// The pieces kept in step with each change: only the lines it touched are
+// looked at (and the long lines after it renumbered), so typing in a large
+// document costs what it changes, not what the document holds.
+void DocumentEditor::UpdatePieces()
+{
+    // A line start depends on the byte before it too: the lines from the one
+    // before the change to the one after it are looked at again.
+    const std::size_t first = touched_.first_line;
+    const std::size_t old_last = touched_.last_line;
+    const auto delta =
+        static_cast<std::ptrdiff_t>(document_.LineCount()) - static_cast<std::ptrdiff_t>(touched_.line_count);
+    const std::size_t new_last = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_last) + delta);
+    auto by_line = [](const LongLine& a, std::size_t line) { return a.line < line; };
+    const auto from = std::lower_bound(long_lines_.begin(), long_lines_.end(), first, by_line);
+    const auto to = std::lower_bound(from, long_lines_.end(), old_last + 1, by_line);
+    std::vector<LongLine> scanned;
+    ScanLongLines(first, new_last, scanned);
+    for (auto after = to; after != long_lines_.end(); ++after)
+        after->line = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(after->line) + delta);
+    const auto at = long_lines_.erase(from, to);
+    long_lines_.insert(at, scanned.begin(), scanned.end());
+    SumPieces();
+}
+
+void DocumentEditor::SumPieces()
+{
+    extra_before_.resize(long_lines_.size() + 1);
+    std::size_t extra = 0;
+    for (std::size_t j = 0; j < long_lines_.size(); ++j) {
+        extra_before_[j] = extra;
+        extra += long_lines_[j].extra;
+    }
+    extra_before_.back() = extra;
+    piece_count_ = document_.LineCount() + extra;
     const long long steps = std::max<long long>(1, INT_MAX / 2 / static_cast<long long>(piece_count_ + 1));
     steps_per_piece_ = static_cast<int>(std::min<long long>(64, steps));
 }
@@ -115,7 +142,7 @@ DocumentEditor::Place DocumentEditor::PieceAt(std::size_t index) const
     std::size_t high = long_lines_.size();
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (long_lines_[middle] + extra_before_[middle] <= index)
+        if (long_lines_[middle].line + extra_before_[middle] <= index)
             low = middle + 1;
         else
             high = middle;
@@ -124,10 +151,10 @@ DocumentEditor::Place DocumentEditor::PieceAt(std::size_t index) const
     std::size_t k = 0;
     if (low > 0) {
         const std::size_t j = low - 1;
-        const std::size_t first = long_lines_[j] + extra_before_[j];
+        const std::size_t first = long_lines_[j].line + extra_before_[j];
         const std::size_t pieces = extra_before_[j + 1] - extra_before_[j] + 1;
         if (index < first + pieces) {
-            line = long_lines_[j];
+            line = long_lines_[j].line;
             k = index - first;
         } else {
             line = index - extra_before_[j + 1];
@@ -157,7 +184,9 @@ DocumentEditor::Place DocumentEditor::PieceOf(std::size_t pos) const
     else if (k + 1 < count && pos >= boundary(k + 1))
         ++k;
     const auto j =
-        static_cast<std::size_t>(std::lower_bound(long_lines_.begin(), long_lines_.end(), line) - long_lines_.begin());
+        static_cast<std::size_t>(std::lower_bound(long_lines_.begin(), long_lines_.end(), line,
+                                                  [](const LongLine& a, std::size_t l) { return a.line < l; }) -
+                                 long_lines_.begin());
     Place place;
     place.index = line + extra_before_[j] + k;
     place.line = line;
@@ -303,7 +332,6 @@ std::size_t DocumentEditor::Piece::Offset(int unit) const
 
 DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
 {
-    CountPieces();
     while (rows > 0) {
         const int in_piece = LaidOut(PieceAt(at.piece))->rows;
         const long left = in_piece - 1 - at.row;
@@ -337,7 +365,6 @@ DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
 
 DocumentEditor::RowRef DocumentEditor::LastTop()
 {
-    CountPieces();
     const std::size_t last = PieceCount() - 1;
     return Advance({last, LaidOut(PieceAt(last))->rows - 1}, -(VisibleRows() - 1));
 }
@@ -357,7 +384,6 @@ void DocumentEditor::SetTop(RowRef top)
 
 void DocumentEditor::UpdateScrollBar()
 {
-    CountPieces();
     const RowRef last = LastTop();
     const int steps = steps_per_piece_;
     auto value_of = [&](RowRef at) {
@@ -378,7 +404,6 @@ void DocumentEditor::scrollContentsBy(int, int)
     if (setting_bar_)
         return;
     // The scroll bar was moved: its value names a piece and a share of its rows.
-    CountPieces();
     const int value = verticalScrollBar()->value();
     const int steps = steps_per_piece_;
     RowRef top{static_cast<std::size_t>(value / steps), 0};
@@ -405,7 +430,6 @@ void DocumentEditor::wheelEvent(QWheelEvent* event)
 
 void DocumentEditor::EnsureCaretVisible()
 {
-    CountPieces();
     const Place place = PieceOf(caret_);
     const PieceRef piece = LaidOut(place);
     const int unit = piece->Unit(caret_ - place.begin);
@@ -431,7 +455,6 @@ void DocumentEditor::resizeEvent(QResizeEvent* event)
 
 void DocumentEditor::paintEvent(QPaintEvent* event)
 {
-    CountPieces();
     QPainter painter(viewport());
     painter.setClipRect(event->rect());  // rows outside it are not drawn
     const int row_height = RowHeight();
@@ -487,7 +510,6 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
 
 std::size_t DocumentEditor::PositionAt(QPoint point)
 {
-    CountPieces();
     const int row_height = RowHeight();
     const int row_offset = point.y() < 0 ? -1 - (-point.y() - 1) / row_height : point.y() / row_height;
     const RowRef at = Advance({top_piece_, top_row_}, row_offset);
@@ -517,7 +539,6 @@ QRect DocumentEditor::CaretRect()
 // else the caret's 1 pixel), when its row is in view or just outside it.
 std::optional<QRect> DocumentEditor::CharRect(std::size_t pos, bool with_width)
 {
-    CountPieces();
     const Place place = PieceOf(pos);
     if (place.index < top_piece_)
         return std::nullopt;
@@ -547,7 +568,6 @@ int DocumentEditor::CaretX() { return CaretRect().x(); }
 
 std::size_t DocumentEditor::MoveVertically(std::size_t from, int rows, int x)
 {
-    CountPieces();
     const Place place = PieceOf(from);
     const PieceRef piece = LaidOut(place);
     const int unit = piece->Unit(from - place.begin);
@@ -607,6 +627,12 @@ void DocumentEditor::Changed()
     wanted_x_ = -1;
     caret_ = std::min(caret_, document_.Length());
     anchor_ = std::min(anchor_, document_.Length());
+    // The view's top may have gone with the text it showed.
+    if (top_piece_ >= PieceCount()) {
+        top_piece_ = PieceCount() - 1;
+        top_row_ = 0;
+    }
+    top_row_ = std::min(top_row_, LaidOut(PieceAt(top_piece_))->rows - 1);
     UpdateScrollBar();
     EnsureCaretVisible();
     viewport()->update();
@@ -634,6 +660,9 @@ constexpr std::size_t kToldChars = std::size_t{1} << 20;
 
 void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 {
+    const std::size_t length = document_.Length();
+    touched_ = {document_.LineOf(pos > 0 ? pos - 1 : 0), document_.LineOf(std::min(pos + removed + 1, length)),
+                document_.LineCount()};
     told_ = {};
     if (!QAccessible::isActive())
         return;
@@ -644,6 +673,7 @@ void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 
 void DocumentEditor::AfterChange(const Document::Change& change)
 {
+    UpdatePieces();
     if (!told_.valid || !QAccessible::isActive())
         return;
     // The removed characters as blanks, as Qt's own editors tell them; the

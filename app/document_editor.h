@@ -61,6 +61,8 @@ public:
     std::size_t CharPosition(int index) const;
     // The document's sentences and paragraphs, for screen readers.
     const Document& Model() const noexcept { return document_; }
+    // Pieces of lines laid out together (see above), over the whole text.
+    std::size_t PieceCount() const noexcept { return piece_count_; }
     // Rows as laid out: where the row that holds pos starts and ends.
     std::size_t RowStart(std::size_t pos);
     std::size_t RowEnd(std::size_t pos);
@@ -131,9 +133,14 @@ private:
         std::size_t end = 0;
     };
 
-    // The pieces of the whole document.
-    void CountPieces();
-    std::size_t PieceCount() const { return piece_count_; }
+    // The pieces of the whole document, kept from the change notices.
+    struct LongLine {  // a line of more than one piece
+        std::size_t line;
+        std::size_t extra;  // its pieces beyond the first
+    };
+    void ScanLongLines(std::size_t first, std::size_t last, std::vector<LongLine>& out) const;
+    void UpdatePieces();
+    void SumPieces();
     Place PieceAt(std::size_t index) const;
     Place PieceOf(std::size_t pos) const;  // the piece that holds pos (a piece ends where the next begins)
     std::size_t Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const;
@@ -190,11 +197,16 @@ private:
     int steps_per_piece_ = 64;  // scroll bar steps of one piece
     bool setting_bar_ = false;  // the scroll bar is being set to the view, not the other way
     std::size_t piece_count_ = 1;
-    std::uint64_t counted_version_ = ~std::uint64_t{0};
-    // Lines longer than one piece: their numbers, and the pieces before each
-    // of them beyond one a line (so that piece numbers map to lines fast).
-    std::vector<std::size_t> long_lines_;
-    std::vector<std::size_t> extra_before_;
+    // Lines longer than one piece in order, and the pieces beyond one a line
+    // before each of them (so that piece numbers map to lines fast).
+    std::vector<LongLine> long_lines_;
+    std::vector<std::size_t> extra_before_{0};
+    struct Touched {  // the lines a change being made touches, before it
+        std::size_t first_line = 0;
+        std::size_t last_line = 0;
+        std::size_t line_count = 1;
+    };
+    Touched touched_;
     // Laid-out pieces in view, dropped on every change or resize.
     std::vector<std::shared_ptr<Piece>> cache_;
     std::uint64_t cache_version_ = ~std::uint64_t{0};

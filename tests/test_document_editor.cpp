@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <functional>
+#include <random>
 
 #include "document_accessible.h"
 #include "document_editor.h"
@@ -602,6 +603,38 @@ private slots:
             const std::size_t start = editor->RowStart(pos);
             QVERIFY2(start == 0 || longer[static_cast<qsizetype>(start) - 1] == ' ',
                      qPrintable(QString::number(start)));
+        }
+    }
+
+    void piecesKeptFromTheChangesEqualAFreshCount()
+    {
+        // Lines of every kind: short ones, lines of several pieces, lone CRs
+        // and CR LF that edits split and join; edits, undo and redo anywhere.
+        // The count kept from the changes agrees with a fresh editor's.
+        std::string text;
+        for (int k = 0; k < 40; ++k)
+            text += k % 9 == 4 ? std::string(150000, 'w') + " end\r\n" : k % 3 ? "\xD6\xD0 line\r" : "x\r\n";
+        editor->SetText(text);
+        DocumentEditor fresh;
+        std::mt19937 random(18);
+        const std::string inserts[] = {"\n", "\r", "a", std::string(70000, 'v'), "\r\n", ""};
+        for (int step = 0; step < 60; ++step) {
+            const std::size_t length = editor->Text().size();
+            const std::size_t at = random() % (length + 1);
+            const std::size_t to = std::min(length, at + random() % 3 * (random() % 2 ? 1 : 90000));
+            if (step % 7 == 5) {
+                editor->Undo();
+            } else if (step % 7 == 6) {
+                editor->Redo();
+            } else {
+                editor->SetSelection(at, to);
+                editor->InsertText(QString::fromLatin1(inserts[random() % std::size(inserts)]), false);
+            }
+            fresh.SetText(std::string(editor->Text()));
+            QVERIFY2(
+                editor->PieceCount() == fresh.PieceCount(),
+                qPrintable(
+                    QStringLiteral("step %1: %2 for %3").arg(step).arg(editor->PieceCount()).arg(fresh.PieceCount())));
         }
     }
 
