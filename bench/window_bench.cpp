@@ -170,10 +170,47 @@ struct Row {
 
 }  // namespace
 
+// The median time of typing a character at the end of `text` and its repaint.
+double TypingAtTheEnd(Window& window, std::string text)
+{
+    window.document->SetText(std::move(text));
+    window.document->setFocus();
+    window.Key(Qt::Key_End, Qt::ControlModifier);
+    window.Paint();
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        times.push_back(Seconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(window.document, &press);
+            window.Paint();
+        }));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The scale rows (scripts/bench.sh, not CI): typing at the end of 1 GB of
+// real-looking text against 1 MB of it.
+int Scale(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    Window window;
+    const double small = TypingAtTheEnd(window, RealText(kMB, "\r\n"));
+    const double large = TypingAtTheEnd(window, RealText(1024 * kMB, "\r\n"));
+    window.document->SetText({});
+    std::printf("typing a character: %.2f ms at 1 MB, %.2f ms at 1 GB\n", small * 1e3, large * 1e3);
+    const double ratio = large / small;
+    std::printf("%-62s %10.2f   <=%-5.1f %s\n", "typing a character + repaint, 1 GB / 1 MB", ratio, 1.5,
+                ratio <= 1.5 ? "ok" : "MISSED");
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--import-peak") == 0)
         return ImportPeak(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--scale") == 0)
+        return Scale(argc, argv);
     QApplication app(argc, argv);
     Window window;
     std::vector<Row> rows;
@@ -270,24 +307,8 @@ int main(int argc, char* argv[])
         {"Ctrl+End + repaint, 50 MB / 64 KB, without a break", ctrl_end(flat) / ctrl_end(flat.substr(0, 65536)), 2});
 
     // Typing a character (and its repaint): 50 MB vs 1 KB.
-    auto typing = [&](const std::string& text) {
-        window.document->SetText(text);
-        window.document->setFocus();
-        window.Key(Qt::Key_End, Qt::ControlModifier);
-        window.Paint();
-        std::vector<double> times;
-        for (int i = 0; i < 15; ++i) {
-            times.push_back(Seconds([&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-                QApplication::sendEvent(window.document, &press);
-                window.Paint();
-            }));
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
-    const double typing_small = typing(crlf.substr(0, 1024));
-    const double typing_large = typing(crlf);
+    const double typing_small = TypingAtTheEnd(window, crlf.substr(0, 1024));
+    const double typing_large = TypingAtTheEnd(window, crlf);
     std::printf("typing a character: %.2f ms at 1 KB, %.2f ms at 50 MB\n", typing_small * 1e3, typing_large * 1e3);
     rows.push_back({"typing a character + repaint, 50 MB / 1 KB (information)", typing_large / typing_small, 0});
 

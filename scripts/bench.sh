@@ -8,3 +8,4 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target wexlor_bench window_bench
 build/release/bench/wexlor_bench "$@"
 QT_QPA_PLATFORM=offscreen build/release/bench/window_bench
+QT_QPA_PLATFORM=offscreen build/release/bench/window_bench --scale  # 1 GB: a few GB of memory, a minute
