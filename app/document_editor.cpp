@@ -963,7 +963,7 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return font();
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
-        // Within the piece that holds the caret (a line, or 4 KB of a long one).
+        // Within the piece that holds the caret (a line, or 64 KB of a long one).
         const Place place = self->PieceOf(caret_);
         const std::size_t at = query == Qt::ImCursorPosition ? caret_ : anchor_;
         if (at < place.begin || at > place.end)

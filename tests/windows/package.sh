@@ -40,12 +40,19 @@ bash "$here/../desktop/run.sh" bash -c '
         sleep 0.5
     done
     [ -n "${window:-}" ] || { echo "package: no window" >&2; exit 1; }
-    sleep 3  # the import and the first paint
-    import -window "$window" "$PACKAGE_SHOT"
-    # The document (97,16 481x345 of the window) shows dark text in its first row.
-    dark=$(convert "$PACKAGE_SHOT" -crop 200x18+99+18 -colorspace gray -threshold 50% -format "%[fx:int(w*h*(1-mean))]" info:)
-    echo "package: $dark dark pixels in the first row of the document"
-    [ "$dark" -gt 40 ] || { echo "package: the document shows no text" >&2; exit 1; }
+    # Until the import is shown: the first row of the document (97,16 481x345
+    # of the window) is dark text on a light ground (a window not yet painted
+    # is all dark).
+    shown() { [ "$dark" -gt 40 ] && [ "$dark" -lt 1800 ]; }
+    for _ in $(seq 60); do
+        import -window "$window" "$PACKAGE_SHOT"
+        dark=$(convert "$PACKAGE_SHOT" -crop 200x18+99+18 -colorspace gray -threshold 50% \
+               -format "%[fx:int(w*h*(1-mean))]" info:)
+        shown && break
+        sleep 0.5
+    done
+    echo "package: $dark of 3600 pixels dark in the first row of the document"
+    shown || { echo "package: the document shows no text" >&2; exit 1; }
 '
 
 installer=$(ls "$build"/wexlor-*-win64.exe 2>/dev/null || true)
