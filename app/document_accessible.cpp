@@ -39,7 +39,7 @@ QString ReaderText(std::string_view bytes)
         const char16_t u = c.unicode();
         if (u == kEditorParagraphBreak || u == kEditorLineBreak || u == kEditorByteEscape + u'\r')
             c = QChar(u'\n');
-        else if (u >= kEditorByteEscape && u <= kEditorByteEscape + 0xFF)
+        else if (IsByteEscape(u))
             c = QChar(QChar::ReplacementCharacter);
     }
     return shown;

@@ -32,11 +32,9 @@ constexpr std::size_t kCacheSize = 64;
 
 std::size_t PiecesOfLength(std::size_t length) { return length == 0 ? 1 : (length + kPieceBytes - 1) / kPieceBytes; }
 
-bool IsEscape(char16_t unit) { return unit >= kEditorByteEscape && unit <= kEditorByteEscape + 0xFF; }
-
 // Characters shown as a hex mark: bytes that are no character, and control
 // bytes (which would show as nothing); TAB is a character.
-bool ShownAsMark(char16_t unit) { return IsEscape(unit) || (unit < 0x20 && unit != u'\t') || unit == 0x7F; }
+bool ShownAsMark(char16_t unit) { return IsByteEscape(unit) || (unit < 0x20 && unit != u'\t') || unit == 0x7F; }
 
 }  // namespace
 
@@ -234,7 +232,7 @@ DocumentEditor::PieceRef DocumentEditor::LaidOut(const Place& place)
     std::size_t at = 0;
     for (const char16_t unit : units) {
         const auto b = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = (b >= 0x81 && b <= 0xFE && !IsEscape(unit)) ? 2 : 1;
+        const std::size_t length = NarrowLengthOfUnit(unit, b);
         piece.unit_of_byte[at] = static_cast<int>(shown.size());
         if (ShownAsMark(unit)) {
             static const char digits[] = "0123456789ABCDEF";
@@ -786,7 +784,7 @@ QString DocumentEditor::SelectedText() const
     for (QChar& c : text) {
         if (c.unicode() == kEditorByteEscape + u'\r')
             c = QChar(u'\r');
-        else if (IsEscape(c.unicode()))
+        else if (IsByteEscape(c.unicode()))
             c = QChar(u'?');
     }
     return text;

@@ -11,16 +11,15 @@
 #include "gap_buffer.h"
 #include "line_starts.h"
 #include "simd.h"
+#include "wexlor/codepage936.h"
 
 namespace wexlor {
 namespace {
 
-constexpr bool IsLead(unsigned b) noexcept { return b >= 0x81 && b <= 0xFE; }
-
 // Whether the two bytes are a character of code page 936.
 bool IsAssignedPair(unsigned lead, unsigned trail) noexcept
 {
-    return IsLead(lead) && trail >= 0x40 && cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)] != 0;
+    return IsLeadByte(lead) && trail >= 0x40 && cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)] != 0;
 }
 
 // Line starts of text[from, to) (positions after a break) of a text of
@@ -450,7 +449,7 @@ std::size_t Document::CharStartAtOrBefore(std::size_t pos) const
         const std::size_t limit = pos - kLookBack;
         while (i > limit) {
             const unsigned before = d.At(i - 1);
-            if (!IsLead(before) && !(before == '\r' && d.At(i) == '\n'))
+            if (!IsLeadByte(before) && !(before == '\r' && d.At(i) == '\n'))
                 break;
             --i;
         }
@@ -526,7 +525,7 @@ std::size_t Document::LocalWrapPointAtOrAfter(std::size_t pos, std::size_t limit
     for (std::size_t p = std::max<std::size_t>(pos, 1); p <= end; ++p) {
         const unsigned before = d.At(p - 1);
         const unsigned at = p < length ? d.At(p) : 0;
-        if (IsLead(before) || (before == '\r' && at == '\n'))
+        if (IsLeadByte(before) || (before == '\r' && at == '\n'))
             continue;  // not known to start a character
         if (before == ' ' || before == '\t' || before == '\r' || before == '\n' || before >= 0x80 || at >= 0x81)
             return p;

@@ -84,7 +84,7 @@ std::string PathText(const fs::path& name)
         else if (unit == kEditorLineBreak)
             shown += '\n';
         else
-            AppendUtf8(shown, unit >= kEditorByteEscape && unit <= kEditorByteEscape + 0xFF ? 0xFFFD : unit);
+            AppendUtf8(shown, IsByteEscape(unit) ? 0xFFFD : unit);
     }
     return shown;
 }

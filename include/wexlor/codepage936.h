@@ -14,7 +14,7 @@ namespace wexlor {
 
 // Lead bytes of code page 936: a byte in 0x81..0xFE opens a double-byte
 // character together with the byte after it.
-constexpr bool IsLeadByte(unsigned char b) noexcept { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsLeadByte(unsigned b) noexcept { return b >= 0x81 && b <= 0xFE; }
 
 // The character start after the one at position p (p < text.size()): a lead
 // byte takes the byte after it along, unless it is the last byte.
@@ -71,6 +71,19 @@ std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) no
 constexpr char16_t kEditorParagraphBreak = 0x2029;  // CR LF
 constexpr char16_t kEditorLineBreak = 0x2028;  // a lone LF
 constexpr char16_t kEditorByteEscape = 0xDC00;  // + the byte: a lone CR or a byte that is no character
+
+// A unit of the editors' text form that stands for a single byte.
+constexpr bool IsByteEscape(char16_t unit) noexcept
+{
+    return unit >= kEditorByteEscape && unit <= kEditorByteEscape + 0xFF;
+}
+// How many bytes the editor unit `unit`, made from narrow text whose first
+// byte there is `first`, stands for: two for CR LF and a double-byte
+// character, else one.
+constexpr std::size_t NarrowLengthOfUnit(char16_t unit, unsigned first) noexcept
+{
+    return unit == kEditorParagraphBreak || (IsLeadByte(first) && !IsByteEscape(unit)) ? 2 : 1;
+}
 
 std::u16string NarrowToEditor(std::string_view narrow);
 NarrowText EditorToNarrow(std::u16string_view units);
