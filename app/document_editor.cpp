@@ -91,9 +91,8 @@ void DocumentEditor::UpdatePieces()
     const auto delta =
         static_cast<std::ptrdiff_t>(document_.LineCount()) - static_cast<std::ptrdiff_t>(touched_.line_count);
     const std::size_t new_last = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_last) + delta);
-    auto by_line = [](const LongLine& a, std::size_t line) { return a.line < line; };
-    const auto from = std::lower_bound(long_lines_.begin(), long_lines_.end(), first, by_line);
-    const auto to = std::lower_bound(from, long_lines_.end(), old_last + 1, by_line);
+    const auto from = long_lines_.begin() + static_cast<std::ptrdiff_t>(FirstLongLineFrom(first));
+    const auto to = long_lines_.begin() + static_cast<std::ptrdiff_t>(FirstLongLineFrom(old_last + 1));
     std::vector<LongLine> scanned;
     ScanLongLines(first, new_last, scanned);
     for (auto after = to; after != long_lines_.end(); ++after)
@@ -101,6 +100,14 @@ void DocumentEditor::UpdatePieces()
     const auto at = long_lines_.erase(from, to);
     long_lines_.insert(at, scanned.begin(), scanned.end());
     SumPieces();
+}
+
+// The number of the first long line from `line` on.
+std::size_t DocumentEditor::FirstLongLineFrom(std::size_t line) const
+{
+    return static_cast<std::size_t>(std::lower_bound(long_lines_.begin(), long_lines_.end(), line,
+                                                     [](const LongLine& a, std::size_t l) { return a.line < l; }) -
+                                    long_lines_.begin());
 }
 
 void DocumentEditor::SumPieces()
@@ -181,10 +188,7 @@ DocumentEditor::Place DocumentEditor::PieceOf(std::size_t pos) const
         --k;
     else if (k + 1 < count && pos >= boundary(k + 1))
         ++k;
-    const auto j =
-        static_cast<std::size_t>(std::lower_bound(long_lines_.begin(), long_lines_.end(), line,
-                                                  [](const LongLine& a, std::size_t l) { return a.line < l; }) -
-                                 long_lines_.begin());
+    const std::size_t j = FirstLongLineFrom(line);
     Place place;
     place.index = line + extra_before_[j] + k;
     place.line = line;
@@ -528,28 +532,34 @@ std::size_t DocumentEditor::PositionAt(QPoint point)
     return place.begin + offset;
 }
 
-QRect DocumentEditor::CaretRect()
+QRect DocumentEditor::CaretRect() { return CharRect(caret_, false).translated(viewport()->pos()); }
+
+std::optional<QRect> DocumentEditor::CharBox(std::size_t pos)
 {
-    return CharRect(caret_, false).value_or(QRect(2, -RowHeight(), 1, RowHeight())).translated(viewport()->pos());
+    const QRect box = CharRect(pos, true);
+    if (box.bottom() < 0 || box.top() >= viewport()->height())
+        return std::nullopt;
+    return box;
 }
 
 // The box of the character at pos in the viewport (with_width: its width,
-// else the caret's 1 pixel), when its row is in view or just outside it.
-std::optional<QRect> DocumentEditor::CharRect(std::size_t pos, bool with_width)
+// else the caret's 1 pixel). Its x is always the character's; a row out of
+// view is put just above or below the view.
+QRect DocumentEditor::CharRect(std::size_t pos, bool with_width)
 {
     const Place place = PieceOf(pos);
-    if (place.index < top_piece_)
-        return std::nullopt;
     const PieceRef piece = LaidOut(place);
     const int unit = piece->preedit_at >= 0 && pos == caret_ ? piece->preedit_at + std::max(0, preedit_.cursor)
                                                              : piece->Unit(pos - place.begin);
     const QTextLine line = piece->layout->lineForTextPosition(unit);
     // The piece's top relative to the view.
-    long rows_above = -top_row_;
-    for (std::size_t i = top_piece_; i < place.index; ++i) {
-        rows_above += LaidOut(PieceAt(i))->rows;
-        if (rows_above > VisibleRows() + 1)
-            return std::nullopt;
+    long rows_above = 0;
+    if (place.index >= top_piece_) {
+        rows_above = -top_row_;
+        for (std::size_t i = top_piece_; i < place.index && rows_above < VisibleRows() + 1; ++i)
+            rows_above += LaidOut(PieceAt(i))->rows;
+    } else {
+        rows_above = -(VisibleRows() + 1);
     }
     const int row_height = RowHeight();
     const qreal x = line.isValid() ? line.cursorToX(unit) : 2;

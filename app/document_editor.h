@@ -68,7 +68,7 @@ public:
     std::size_t RowEnd(std::size_t pos);
     // The box of the character at pos, in the viewport's terms, when it is
     // in view; and the position at a point of the viewport.
-    std::optional<QRect> CharBox(std::size_t pos) { return CharRect(pos, true); }
+    std::optional<QRect> CharBox(std::size_t pos);
     std::size_t PositionAt(QPoint point);
 
     void Undo();
@@ -141,6 +141,7 @@ private:
     void ScanLongLines(std::size_t first, std::size_t last, std::vector<LongLine>& out) const;
     void UpdatePieces();
     void SumPieces();
+    std::size_t FirstLongLineFrom(std::size_t line) const;
     Place PieceAt(std::size_t index) const;
     Place PieceOf(std::size_t pos) const;  // the piece that holds pos (a piece ends where the next begins)
     std::size_t Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const;
@@ -165,7 +166,7 @@ private:
 
     // Positions and points.
     QRect CaretRect();
-    std::optional<QRect> CharRect(std::size_t pos, bool with_width);
+    QRect CharRect(std::size_t pos, bool with_width);
     int CaretX();
     std::size_t MoveVertically(std::size_t from, int rows, int x);
 

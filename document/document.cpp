@@ -17,7 +17,7 @@ namespace wexlor {
 namespace {
 
 // Whether the two bytes are a character of code page 936.
-bool IsAssignedPair(unsigned lead, unsigned trail) noexcept
+bool IsAssignedPair(unsigned char lead, unsigned char trail) noexcept
 {
     return IsLeadByte(lead) && trail >= 0x40 && cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)] != 0;
 }
@@ -424,9 +424,9 @@ std::size_t Document::CharLength(std::size_t pos) const noexcept
     const std::size_t length = Length();
     if (pos >= length)
         return 0;
-    const unsigned b = impl_->At(pos);
+    const unsigned char b = impl_->At(pos);
     if (pos + 1 < length) {
-        const unsigned next = impl_->At(pos + 1);
+        const unsigned char next = impl_->At(pos + 1);
         if ((b == '\r' && next == '\n') || IsAssignedPair(b, next))
             return 2;
     }
@@ -448,7 +448,7 @@ std::size_t Document::CharStartAtOrBefore(std::size_t pos) const
         std::size_t i = pos;
         const std::size_t limit = pos - kLookBack;
         while (i > limit) {
-            const unsigned before = d.At(i - 1);
+            const unsigned char before = d.At(i - 1);
             if (!IsLeadByte(before) && !(before == '\r' && d.At(i) == '\n'))
                 break;
             --i;
@@ -523,8 +523,8 @@ std::size_t Document::LocalWrapPointAtOrAfter(std::size_t pos, std::size_t limit
     const std::size_t length = Length();
     const std::size_t end = std::min(length, pos + limit);
     for (std::size_t p = std::max<std::size_t>(pos, 1); p <= end; ++p) {
-        const unsigned before = d.At(p - 1);
-        const unsigned at = p < length ? d.At(p) : 0;
+        const unsigned char before = d.At(p - 1);
+        const unsigned char at = p < length ? d.At(p) : 0;
         if (IsLeadByte(before) || (before == '\r' && at == '\n'))
             continue;  // not known to start a character
         if (before == ' ' || before == '\t' || before == '\r' || before == '\n' || before >= 0x80 || at >= 0x81)

@@ -229,8 +229,8 @@ bool CopyAttributes(const fs::path& from, int to)
     return true;
 }
 
-// Writes all of `text` at `offset`, or where the file stands when offset is
-// npos; the error or 0.
+// Writes all of `text` at `offset`, or where the file stands (kAtTheEnd);
+// the error or 0.
 constexpr std::uint64_t kAtTheEnd = ~std::uint64_t{0};
 int WriteAll(int fd, std::string_view text, std::uint64_t offset)
 {

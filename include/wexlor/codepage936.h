@@ -14,7 +14,7 @@ namespace wexlor {
 
 // Lead bytes of code page 936: a byte in 0x81..0xFE opens a double-byte
 // character together with the byte after it.
-constexpr bool IsLeadByte(unsigned b) noexcept { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsLeadByte(unsigned char b) noexcept { return b >= 0x81 && b <= 0xFE; }
 
 // The character start after the one at position p (p < text.size()): a lead
 // byte takes the byte after it along, unless it is the last byte.
@@ -80,7 +80,7 @@ constexpr bool IsByteEscape(char16_t unit) noexcept
 // How many bytes the editor unit `unit`, made from narrow text whose first
 // byte there is `first`, stands for: two for CR LF and a double-byte
 // character, else one.
-constexpr std::size_t NarrowLengthOfUnit(char16_t unit, unsigned first) noexcept
+constexpr std::size_t NarrowLengthOfUnit(char16_t unit, unsigned char first) noexcept
 {
     return unit == kEditorParagraphBreak || (IsLeadByte(first) && !IsByteEscape(unit)) ? 2 : 1;
 }
