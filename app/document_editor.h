@@ -48,6 +48,10 @@ public:
     // The whole text becomes `text` (one step of undo); nothing at all
     // happens when it is that already.
     void SetText(std::string text);
+    // The save point: the text as it is now counts as saved; whether it
+    // has changed since.
+    void MarkSaved() noexcept { document_.MarkSaved(); }
+    bool Modified() const { return document_.Modified(); }
 
     // Caret and selection, as byte positions at character starts.
     std::size_t Caret() const noexcept { return caret_; }

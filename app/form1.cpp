@@ -390,18 +390,11 @@ bool TForm1::SaveDocument()
     return true;
 }
 
-void TForm1::MarkUnmodified()
-{
-    saved_version_ = RichEdit1->Version();
-    saved_text_ = FingerprintOf(ReadEditor(RichEdit1));
-}
+void TForm1::MarkUnmodified() { RichEdit1->MarkSaved(); }
 
-// Changed since the last import or save: a text typed back to the same
-// counts as unchanged.
-bool TForm1::IsModified()
-{
-    return RichEdit1->Version() != saved_version_ && FingerprintOf(ReadEditor(RichEdit1)) != saved_text_;
-}
+// Changed since the last import or save (a change taken back by hand counts
+// as none).
+bool TForm1::IsModified() const { return RichEdit1->Modified(); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

@@ -77,7 +77,7 @@ private:
     void Run(const std::function<void()>& work);
     void ImportFile(const std::filesystem::path& name);
     bool SaveDocument();  // true once the document is written
-    bool IsModified();
+    bool IsModified() const;
     void MarkUnmodified();
     void Place();
 
@@ -101,8 +101,6 @@ private:
     // The window is placed again once a window manager has given it its frame.
     bool placed_with_frame_ = false;
     // What the last import or save left, to tell whether closing loses work.
-    std::uint64_t saved_version_ = 0;
-    Fingerprint saved_text_ = FingerprintOf({});
 };
 
 }  // namespace wexlor

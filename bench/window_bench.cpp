@@ -189,19 +189,91 @@ double TypingAtTheEnd(Window& window, std::string text)
     return times[times.size() / 2];
 }
 
+// The first character typed after Ctrl+End on a freshly imported text, and
+// the median of the ones after it (each with its repaint).
+struct FirstKey {
+    double first;
+    double others;
+};
+FirstKey FirstKeyAfterCtrlEnd(Window& window, const fs::path& file)
+{
+    window.document->SetText({});
+    WriteEditor(window.document, LoadTextFile(file));
+    window.document->setFocus();
+    window.Paint();
+    window.Key(Qt::Key_End, Qt::ControlModifier);
+    window.Paint();
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i) {
+        times.push_back(Seconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(window.document, &press);
+            window.Paint();
+        }));
+    }
+    std::sort(times.begin() + 1, times.end());
+    return {times[0], times[5]};
+}
+
+// An import through the window as a user starts it, then a key pressed as
+// soon as the first page shows: the time from that first paint until the
+// key has been handled and painted.
+double AnswerAfterImport(Window& window, const fs::path& file)
+{
+    window.document->SetText({});
+    window.Paint();
+    struct FirstPaint : QObject {
+        QElapsedTimer clock;
+        qint64 at = -1;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && at < 0)
+                at = clock.nsecsElapsed();
+            return false;
+        }
+    } paint;
+    paint.clock.start();
+    window.document->viewport()->installEventFilter(&paint);
+    window.form.OpenFile(file);
+    const std::size_t length = window.document->Text().size();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(window.document, &press);
+    window.Paint();
+    const qint64 answered = paint.clock.nsecsElapsed();
+    window.document->viewport()->removeEventFilter(&paint);
+    if (paint.at < 0 || window.document->Text().size() != length + 1)
+        std::printf("the import was not painted or the key not taken\n");
+    return static_cast<double>(answered - paint.at) / 1e9;
+}
+
 // The scale rows (scripts/bench.sh, not CI): typing at the end of 1 GB of
-// real-looking text against 1 MB of it.
+// real-looking text against 1 MB of it; the first key after Ctrl+End; the
+// window's answer after an import of 1 GB.
 int Scale(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     Window window;
+    std::vector<Row> rows;
     const double small = TypingAtTheEnd(window, RealText(kMB, "\r\n"));
     const double large = TypingAtTheEnd(window, RealText(1024 * kMB, "\r\n"));
     window.document->SetText({});
     std::printf("typing a character: %.2f ms at 1 MB, %.2f ms at 1 GB\n", small * 1e3, large * 1e3);
-    const double ratio = large / small;
-    std::printf("%-62s %10.2f   <=%-5.1f %s\n", "typing a character + repaint, 1 GB / 1 MB", ratio, 1.5,
-                ratio <= 1.5 ? "ok" : "MISSED");
+    rows.push_back({"typing a character + repaint, 1 GB / 1 MB", large / small, 1.5});
+    for (const auto& [name, breaks] : {std::pair{"CR LF", "\r\n"}, std::pair{"without a break", ""}}) {
+        const fs::path file = WriteTemp("scale.txt", RealText(1024 * kMB, breaks));
+        const FirstKey key = FirstKeyAfterCtrlEnd(window, file);
+        std::printf("first key after Ctrl+End, 1 GB %s: %.2f ms, then %.2f ms\n", name, key.first * 1e3,
+                    key.others * 1e3);
+        rows.push_back(
+            {std::string("first key after Ctrl+End / the next ones, 1 GB ") + name, key.first / key.others, 2});
+        const double answer = AnswerAfterImport(window, file);
+        rows.push_back({std::string("import 1 GB: first paint until a key is answered (s), ") + name, answer, 0.1});
+        window.document->SetText({});
+        fs::remove(file);
+    }
+    for (const Row& row : rows)
+        std::printf("%-62s %10.3f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal,
+                    row.value <= row.goal ? "ok" : "MISSED");
     return 0;
 }
 
@@ -311,6 +383,10 @@ int main(int argc, char* argv[])
     const double typing_large = TypingAtTheEnd(window, crlf);
     std::printf("typing a character: %.2f ms at 1 KB, %.2f ms at 50 MB\n", typing_small * 1e3, typing_large * 1e3);
     rows.push_back({"typing a character + repaint, 50 MB / 1 KB (information)", typing_large / typing_small, 0});
+    {
+        const FirstKey key = FirstKeyAfterCtrlEnd(window, crlf_file);
+        rows.push_back({"first key after Ctrl+End / the next ones, 50 MB CR LF", key.first / key.others, 2});
+    }
 
     // The availability tick: 50 MB vs 1 byte.
     auto tick = [&](const std::string& text) {

@@ -91,6 +91,17 @@ struct Document::Impl {
     // (moving a string into an emptied one would keep that one's storage).
     std::deque<Action> history;
     std::size_t done = 0;  // history[0, done) is in the text
+    // The history's place of the text last saved: what `done` was then;
+    // kLost once the history no longer reaches it.
+    std::size_t saved = 0;
+    static constexpr std::size_t kLost = ~std::size_t{0};
+    // A change ends what could be redone, and with it a save point there.
+    void DropRedo()
+    {
+        if (saved != kLost && saved > done)
+            saved = kLost;
+        history.resize(done);
+    }
     // Character starts every kCheckpointGap bytes or so with their indexes,
     // in rising order, all of them valid; computed as far as a look back or
     // an index needs them.
@@ -120,37 +131,6 @@ std::string_view Document::View()
 {
     const char* data = impl_->text.Contiguous();
     return {data, Length()};
-}
-
-Fingerprint FingerprintOf(std::string_view text) noexcept
-{
-    // Two independent multiply-rotate lanes over 8-byte words, then the tail
-    // and the length, each finished by an avalanche.
-    constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull;
-    constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4Full;
-    constexpr std::uint64_t kP3 = 0x165667B19E3779F9ull;
-    std::uint64_t a = 0x243F6A8885A308D3ull;
-    std::uint64_t b = 0x13198A2E03707344ull;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        a = std::rotl(a ^ (word * kP1), 31) * kP2;
-        b = std::rotl(b + (word * kP3), 27) * kP1 + 0x52DCE729;
-    }
-    std::uint64_t tail = 0;
-    if (i < text.size())
-        std::memcpy(&tail, text.data() + i, text.size() - i);
-    a = std::rotl(a ^ (tail * kP1), 31) * kP2 ^ text.size();
-    b = std::rotl(b + (tail * kP3), 27) * kP1 + text.size();
-    auto finish = [](std::uint64_t h) {
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 33);
-    };
-    return {finish(a), finish(b ^ a)};
 }
 
 // ---- changes -----------------------------------------------------------------
@@ -232,7 +212,7 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
     if (count == 0 && text.empty())
         return;
     Impl& d = *impl_;
-    d.history.resize(d.done);  // a change ends what could be redone
+    d.DropRedo();
     const bool join = typing && typing_open_ && d.done > 0;
     Action* last = join ? &d.history[d.done - 1] : nullptr;
     if (last && count == 0 && last->insertion && last->pos + last->length == pos) {
@@ -290,6 +270,8 @@ void Document::TrimHistory()
             held -= HeldBy(d.history[k].bytes);
         d.history.erase(d.history.begin(), d.history.begin() + static_cast<std::ptrdiff_t>(end));
         d.done -= end;
+        if (d.saved != Impl::kLost)
+            d.saved = d.saved >= end ? d.saved - end : Impl::kLost;
     }
 }
 
@@ -300,7 +282,7 @@ void Document::SetText(std::string text)
     if (std::string_view(text).substr(0, now.size()) == now && (text.size() == now.size() || text[now.size()] == '\0'))
         return;
     Impl& d = *impl_;
-    d.history.resize(d.done);
+    d.DropRedo();
     const bool had_text = !Empty();
     if (had_text)
         d.history.push_back({false, true, 0, Length(), TakeAll()});  // the old text, not copied
@@ -398,6 +380,128 @@ Document::Range Document::Redo()
             break;
     }
     return range;
+}
+
+// ---- the save point --------------------------------------------------------------
+
+namespace {
+
+// The text at the save point, told by how it differs from a text: bytes
+// [begin, end) of that text are `bytes` in it. Built by taking the steps
+// between the two back (or forward) one by one, so it stays as small as
+// the stretch they touched.
+class Difference {
+public:
+    explicit Difference(const Document& base) : base_(base) {}
+
+    // The text this describes gets `inserted` in place of its bytes
+    // [pos, pos + erased). False when the difference would outgrow `budget`
+    // (bytes left to copy).
+    bool Apply(std::size_t pos, std::size_t erased, std::string_view inserted, std::size_t& budget)
+    {
+        if (!any_) {
+            if (inserted.size() > budget)
+                return false;
+            budget -= inserted.size();
+            any_ = true;
+            begin_ = pos;
+            end_ = pos + erased;
+            bytes_.assign(inserted);
+            return true;
+        }
+        // The stretch of the described text that differs grows to cover the change.
+        const std::size_t low = std::min(pos, begin_);
+        const std::size_t high = std::max(pos + erased, begin_ + bytes_.size());
+        const std::size_t size = high - low - erased + inserted.size();
+        if (size > budget)
+            return false;
+        budget -= size;
+        std::string bytes = Slice(low, pos);
+        bytes += inserted;
+        bytes += Slice(pos + erased, high);
+        end_ = high - (begin_ + bytes_.size()) + end_;
+        begin_ = low;
+        bytes_ = std::move(bytes);
+        return true;
+    }
+
+    // The base text plus this difference equals the base text.
+    bool None() const
+    {
+        return !any_ || (bytes_.size() == end_ - begin_ && base_.Bytes(begin_, end_ - begin_) == bytes_);
+    }
+
+private:
+    // Bytes [from, to) of the described text.
+    std::string Slice(std::size_t from, std::size_t to) const
+    {
+        std::string out;
+        const std::size_t middle = begin_ + bytes_.size();
+        for (std::size_t at = from; at < to;) {
+            if (at < begin_) {
+                const std::size_t upto = std::min(to, begin_);
+                out += base_.Bytes(at, upto - at);
+                at = upto;
+            } else if (at < middle) {
+                const std::size_t upto = std::min(to, middle);
+                out.append(bytes_, at - begin_, upto - at);
+                at = upto;
+            } else {
+                out += base_.Bytes(at - middle + end_, to - at);
+                at = to;
+            }
+        }
+        return out;
+    }
+
+    const Document& base_;
+    bool any_ = false;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::string bytes_;
+};
+
+// How many bytes telling a text typed back from a changed one may copy;
+// beyond, the text counts as changed.
+constexpr std::size_t kDifferenceBudget = std::size_t{16} << 20;
+
+}  // namespace
+
+void Document::MarkSaved() noexcept
+{
+    impl_->saved = impl_->done;
+    typing_open_ = false;  // typing on starts a step of its own: the saved step stays as it is
+}
+
+bool Document::Modified() const
+{
+    const Impl& d = *impl_;
+    if (d.saved == Impl::kLost)
+        return true;
+    if (d.saved == d.done)
+        return false;
+    // The steps between here and the save point, taken back (or done again)
+    // on a description of the text: changed unless they cancel out.
+    Difference saved(*this);
+    std::size_t budget = kDifferenceBudget;
+    if (d.saved < d.done) {
+        for (std::size_t k = d.done; k-- > d.saved;) {
+            const Action& a = d.history[k];
+            const bool ok =
+                a.insertion ? saved.Apply(a.pos, a.length, {}, budget) : saved.Apply(a.pos, 0, a.bytes, budget);
+            if (!ok)
+                return true;
+        }
+    } else {
+        for (std::size_t k = d.done; k < d.saved; ++k) {
+            const Action& a = d.history[k];
+            const bool ok =
+                a.insertion ? saved.Apply(a.pos, 0, a.bytes, budget) : saved.Apply(a.pos, a.length, {}, budget);
+            if (!ok)
+                return true;
+        }
+    }
+    return !saved.None();
 }
 
 // ---- lines ---------------------------------------------------------------------

@@ -96,13 +96,22 @@ private:
         if (gap_ >= count)
             return;
         const std::size_t length = size();
-        const std::size_t grow = std::max({count - gap_, length / 2, std::size_t{64}});
+        const std::size_t needed = count - gap_;
+        std::size_t grow = std::max({needed, length / 2, std::size_t{64}});
+        // Room the storage has beyond its content is used first, a step at
+        // a time (each step is cleared as it comes into use): no copy of
+        // the whole content.
+        const std::size_t room = body_.capacity() - body_.size();
+        if (room >= needed)
+            grow = std::min(room, std::max(needed, kRoomStep));
         const std::size_t part2 = length - part1_;
         body_.resize(body_.size() + grow);
         T* data = body_.data();
         std::move_backward(data + part1_ + gap_, data + part1_ + gap_ + part2, data + body_.size());
         gap_ += grow;
     }
+
+    static constexpr std::size_t kRoomStep = std::size_t{1} << 20;
 
     Container body_;
     std::size_t part1_ = 0;  // elements before the gap

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -446,23 +447,79 @@ TEST(Document, Sentences)
     EXPECT_EQ((r.end - 1) % 2, 0u);
 }
 
-TEST(Document, FingerprintsTellTextsApart)
+// Modified() against the truth (the text compared with the saved one),
+// except where the save point is out of the history's reach.
+TEST(Document, TheSavePointTellsWhetherTheTextChanged)
 {
-    EXPECT_EQ(FingerprintOf("same text"), FingerprintOf(std::string("same text")));
-    // Texts that differ in one bit, in length only, or in order.
-    std::mt19937 random(12);
-    for (int round = 0; round < 2000; ++round) {
-        std::string text(random() % 40, 'x');
-        for (char& c : text)
-            c = static_cast<char>(random());
-        std::string other = text;
-        if (!other.empty())
-            other[random() % other.size()] ^= static_cast<char>(1 << (random() % 8));
-        else
-            other = std::string(1, '\0');
-        ASSERT_NE(FingerprintOf(text), FingerprintOf(other)) << round;
-        ASSERT_NE(FingerprintOf(text), FingerprintOf(text + '\0')) << round;
+    const std::string long_text(300, 'L');
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> after_save;
+        bool modified;
+    };
+    auto type = [](Document& d, std::size_t pos, std::string_view text) {
+        for (char c : text)
+            d.Replace(pos++, 0, std::string(1, c), true);
+    };
+    auto backspace = [](Document& d, std::size_t pos, int times) {
+        while (times-- > 0)
+            d.Replace(--pos, 1, {}, true);
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"nothing done", [](Document&) {}, false},
+        {"typed", [&](Document& d) { type(d, 3, "xy"); }, true},
+        {"typed, then erased", [&](Document& d) { type(d, 3, "xy"); backspace(d, 5, 2); }, false},
+        {"erased, then typed back", [&](Document& d) { backspace(d, 6, 3); type(d, 3, "def"); }, false},
+        {"erased, then typed otherwise", [&](Document& d) { backspace(d, 6, 3); type(d, 3, "deF"); }, true},
+        {"typed in two places, erased in both",
+         [&](Document& d) { type(d, 0, "a"); d.EndTyping(); type(d, 7, "b"); backspace(d, 8, 1); backspace(d, 1, 1); }, false},
+        {"typed, undone", [&](Document& d) { type(d, 3, "xy"); d.Undo(); }, false},
+        {"typed, undone, redone", [&](Document& d) { type(d, 3, "xy"); d.Undo(); d.Redo(); }, true},
+        {"a whole new text, then the old one again",
+         [](Document& d) { d.SetText("other"); d.SetText("abcdef"); }, false},
+        {"undone past the save point", [](Document& d) { d.Undo(); }, true},
+        {"undone past the save point and redone", [](Document& d) { d.Undo(); d.Redo(); }, false},
+        {"undone past it, then the same typed anew: out of the history's reach",
+         [&](Document& d) { d.Undo(); type(d, 3, "def"); }, true},
+        {"typed on right after the save: the saved step stays whole",
+         [&](Document& d) { type(d, 6, "g"); d.Undo(); }, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Document d;
+        d.Replace(0, 0, "abc");
+        d.EndTyping();
+        type(d, 3, "def");  // "abcdef", the last three typed
+        d.MarkSaved();
+        EXPECT_FALSE(d.Modified()) << c.name;
+        c.after_save(d);
+        EXPECT_EQ(d.Modified(), c.modified) << c.name << ": " << d.View();
     }
+
+    // Old steps dropped with the save point among them: changed, whatever the text.
+    Document d;
+    d.SetHistoryLimit(1);
+    d.SetText(long_text);
+    d.MarkSaved();
+    d.Replace(0, long_text.size(), {});
+    d.Replace(0, 0, long_text);
+    d.Replace(0, long_text.size(), {});  // the history drops the first step
+    d.Replace(0, 0, long_text);
+    EXPECT_EQ(d.View(), long_text);
+    EXPECT_TRUE(d.Modified());
+
+    // A change too large to compare counts as one.
+    Document large;
+    const std::string text(20 << 20, 'x');
+    large.SetText(text);
+    large.MarkSaved();
+    large.SetText("small");
+    large.SetText(text);
+    EXPECT_TRUE(large.Modified());
+    large.Undo();
+    large.Undo();
+    EXPECT_FALSE(large.Modified());
 }
 
 TEST(Document, Words)

@@ -8,6 +8,7 @@
 #include "reference.h"
 #include "temp_folder.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/document.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;
@@ -132,6 +133,38 @@ TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)
         const LoadedText loaded = LoadTextFileCounting(Write("count.txt", c.file));
         EXPECT_EQ(loaded.replaced, c.replaced) << c.name;
         EXPECT_EQ(loaded.text, LoadTextFile(dir_ / "count.txt")) << c.name;
+    }
+}
+
+// The first characters typed after an import must not copy the whole text:
+// every kind of file comes with room to grow, and the document types into
+// it where the text already is.
+TEST_F(TextFiles, ImportedTextsHaveRoomToGrowIntoWithoutACopy)
+{
+    std::string gbk;
+    for (int i = 0; i < 20000; ++i)
+        gbk += "\xD6\xD0\xCE\xC4 line\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (int i = 0; i < 20000; ++i)
+        utf16 += std::string("\x2D\x4E"
+                             "a\0",
+                             4);
+    const std::pair<const char*, std::string> files[] = {
+        {"GBK taken byte for byte", gbk},
+        {"UTF-8 of ASCII only", "\xEF\xBB\xBF" + std::string(300000, 'a')},
+        {"UTF-16", utf16},
+    };
+    for (const auto& [name, content] : files) {
+        NarrowText text = LoadTextFile(Write("room.txt", content));
+        const std::size_t length = text.size();
+        EXPECT_GE(text.bytes().capacity() - length, RoomToGrow(length)) << name;
+        Document document;
+        document.SetText(std::move(text).TakeBytes());
+        const char* block = document.View().data();
+        for (int i = 0; i < 1000; ++i)
+            document.Replace(document.Length(), 0, "\xD7\xD6", true);
+        EXPECT_EQ(document.View().data(), block) << name;
+        EXPECT_EQ(document.Length(), length + 2000) << name;
     }
 }
 

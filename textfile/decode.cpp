@@ -138,6 +138,7 @@ std::size_t Decode(MarkKind mark, std::string_view content, char* out) noexcept
 bool Decode(MarkKind mark, std::string_view content, std::string& out)
 {
     bool decoded = true;
+    out.reserve(DecodedCapacity(content.size()) + RoomToGrow(content.size()));
     ResizeAndOverwrite(out, DecodedCapacity(content.size()), [&](char* data, std::size_t) {
         const std::size_t written = Decode(mark, content, data);
         decoded = written != kBroken;

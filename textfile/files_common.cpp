@@ -208,6 +208,7 @@ TextFileContent ReadTextFile(const fs::path& name)
         FailOpen(name, Description(EFBIG) + " (2 GiB or more)");
     if (length > 0) {
         long long got_content = 0;
+        result.content.reserve(static_cast<std::size_t>(length) + RoomToGrow(static_cast<std::size_t>(length)));
         ResizeAndOverwrite(result.content, static_cast<std::size_t>(length), [&](char* data, std::size_t n) {
             got_content = ReadFully(file.get(), data, n);
             return got_content < 0 ? std::size_t{0} : static_cast<std::size_t>(got_content);

@@ -25,16 +25,6 @@
 
 namespace wexlor {
 
-// A 128-bit fingerprint of a text: equal texts give equal fingerprints, and
-// different texts practically never do. To tell whether a document is back
-// to what was saved without keeping a copy of it.
-struct Fingerprint {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
-};
-Fingerprint FingerprintOf(std::string_view text) noexcept;
-
 class Document {
 public:
     Document();
@@ -80,6 +70,16 @@ public:
     void SetHistoryLimit(std::size_t bytes) noexcept { history_limit_ = bytes; }
     // The memory the history's texts take (their storage, not only their bytes).
     std::size_t HistoryMemory() const noexcept;
+
+    // ---- the save point ---------------------------------------------------
+    // The text as it is now is the saved one (after an import or a save).
+    void MarkSaved() noexcept;
+    // Whether the text differs from the saved one. Undo or redo back to it
+    // and a change taken back by hand (a character typed and erased) leave
+    // it unchanged; a change of more than 16 MB and a save point the history
+    // no longer reaches (a change after undoing past it, old steps dropped)
+    // count as changes, whatever the text.
+    bool Modified() const;
 
     // ---- lines ------------------------------------------------------------
     std::size_t LineCount() const noexcept;
