@@ -111,7 +111,7 @@ private:
         gap_ += grow;
     }
 
-    static constexpr std::size_t kRoomStep = std::size_t{1} << 20;
+    static constexpr std::size_t kRoomStep = std::size_t{64} << 10;
 
     Container body_;
     std::size_t part1_ = 0;  // elements before the gap
