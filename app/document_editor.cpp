@@ -25,12 +25,8 @@
 namespace wexlor {
 namespace {
 
-// Bytes of a line laid out together at the most.
-constexpr std::size_t kPieceBytes = 65536;
 // Laid-out pieces kept between paints.
 constexpr std::size_t kCacheSize = 64;
-
-std::size_t PiecesOfLength(std::size_t length) { return length == 0 ? 1 : (length + kPieceBytes - 1) / kPieceBytes; }
 
 // Characters shown as a hex mark: bytes that are no character, and control
 // bytes (which would show as nothing); TAB is a character.
@@ -60,141 +56,14 @@ DocumentEditor::DocumentEditor(QWidget* parent) : QAbstractScrollArea(parent)
 
 DocumentEditor::~DocumentEditor() { document_.SetWatcher(nullptr); }
 
-// ---- pieces -----------------------------------------------------------------------
+// ---- pieces ----------------------------------------------------------------------
 
-// The lines in [first, last] longer than one piece, with their pieces
-// beyond the first.
-void DocumentEditor::ScanLongLines(std::size_t first, std::size_t last, std::vector<LongLine>& out) const
+// Scroll bar steps of one piece: 64, fewer when there are so many pieces
+// that the bar's range would overflow.
+int DocumentEditor::StepsPerPiece() const
 {
-    const std::size_t lines = document_.LineCount();
-    std::size_t next_start = document_.LineStart(first);
-    for (std::size_t line = first; line <= last && line < lines; ++line) {
-        const std::size_t start = next_start;
-        next_start = line + 1 < lines ? document_.LineStart(line + 1) : document_.Length();
-        if (next_start - start <= kPieceBytes)
-            continue;  // line break included: certainly one piece
-        const std::size_t pieces = PiecesOfLength(document_.LineEnd(line) - start);
-        if (pieces > 1)
-            out.push_back({line, pieces - 1});
-    }
-}
-
-// The pieces kept in step with each change: only the lines it touched are
-// looked at (and the long lines after it renumbered), so typing in a large
-// document costs what it changes, not what the document holds.
-void DocumentEditor::UpdatePieces()
-{
-    // A line start depends on the byte before it too: the lines from the one
-    // before the change to the one after it are looked at again.
-    const std::size_t first = touched_.first_line;
-    const std::size_t old_last = touched_.last_line;
-    const auto delta =
-        static_cast<std::ptrdiff_t>(document_.LineCount()) - static_cast<std::ptrdiff_t>(touched_.line_count);
-    const std::size_t new_last = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(old_last) + delta);
-    const auto from = long_lines_.begin() + static_cast<std::ptrdiff_t>(FirstLongLineFrom(first));
-    const auto to = long_lines_.begin() + static_cast<std::ptrdiff_t>(FirstLongLineFrom(old_last + 1));
-    std::vector<LongLine> scanned;
-    ScanLongLines(first, new_last, scanned);
-    for (auto after = to; after != long_lines_.end(); ++after)
-        after->line = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(after->line) + delta);
-    const auto at = long_lines_.erase(from, to);
-    long_lines_.insert(at, scanned.begin(), scanned.end());
-    SumPieces();
-}
-
-// The number of the first long line from `line` on.
-std::size_t DocumentEditor::FirstLongLineFrom(std::size_t line) const
-{
-    return static_cast<std::size_t>(std::lower_bound(long_lines_.begin(), long_lines_.end(), line,
-                                                     [](const LongLine& a, std::size_t l) { return a.line < l; }) -
-                                    long_lines_.begin());
-}
-
-void DocumentEditor::SumPieces()
-{
-    extra_before_.resize(long_lines_.size() + 1);
-    std::size_t extra = 0;
-    for (std::size_t j = 0; j < long_lines_.size(); ++j) {
-        extra_before_[j] = extra;
-        extra += long_lines_[j].extra;
-    }
-    extra_before_.back() = extra;
-    piece_count_ = document_.LineCount() + extra;
-    const long long steps = std::max<long long>(1, INT_MAX / 2 / static_cast<long long>(piece_count_ + 1));
-    steps_per_piece_ = static_cast<int>(std::min<long long>(64, steps));
-}
-
-// Where piece k of a line of `count` pieces begins: near k * kPieceBytes,
-// where a character starts by the byte before it alone (found at once), or
-// else at the character start before it.
-std::size_t DocumentEditor::Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const
-{
-    if (k == 0)
-        return start;
-    if (k >= count)
-        return end;
-    const std::size_t pos = start + k * kPieceBytes;
-    const std::size_t local = document_.LocalWrapPointAtOrAfter(pos, kPieceBytes / 2);
-    if (local != Document::npos && local < end)
-        return local;
-    return document_.CharStartAtOrBefore(pos);
-}
-
-DocumentEditor::Place DocumentEditor::PieceAt(std::size_t index) const
-{
-    // The last long line whose first piece is at or before index.
-    std::size_t low = 0;
-    std::size_t high = long_lines_.size();
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (long_lines_[middle].line + extra_before_[middle] <= index)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    std::size_t line = index;
-    std::size_t k = 0;
-    if (low > 0) {
-        const std::size_t j = low - 1;
-        const std::size_t first = long_lines_[j].line + extra_before_[j];
-        const std::size_t pieces = extra_before_[j + 1] - extra_before_[j] + 1;
-        if (index < first + pieces) {
-            line = long_lines_[j].line;
-            k = index - first;
-        } else {
-            line = index - extra_before_[j + 1];
-        }
-    }
-    Place place;
-    place.index = index;
-    place.line = line;
-    const std::size_t start = document_.LineStart(line);
-    const std::size_t end = document_.LineEnd(line);
-    const std::size_t count = PiecesOfLength(end - start);
-    place.begin = Boundary(start, end, k, count);
-    place.end = Boundary(start, end, k + 1, count);
-    return place;
-}
-
-DocumentEditor::Place DocumentEditor::PieceOf(std::size_t pos) const
-{
-    const std::size_t line = document_.LineOf(pos);
-    const std::size_t start = document_.LineStart(line);
-    const std::size_t end = document_.LineEnd(line);
-    const std::size_t count = PiecesOfLength(end - start);
-    std::size_t k = std::min((pos - start) / kPieceBytes, count - 1);
-    auto boundary = [&](std::size_t i) { return Boundary(start, end, i, count); };
-    if (k > 0 && pos < boundary(k))
-        --k;
-    else if (k + 1 < count && pos >= boundary(k + 1))
-        ++k;
-    const std::size_t j = FirstLongLineFrom(line);
-    Place place;
-    place.index = line + extra_before_[j] + k;
-    place.line = line;
-    place.begin = boundary(k);
-    place.end = boundary(k + 1);
-    return place;
+    const long long steps = std::max<long long>(1, INT_MAX / 2 / static_cast<long long>(pieces_.Count() + 1));
+    return static_cast<int>(std::min<long long>(64, steps));
 }
 
 int DocumentEditor::RowHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
@@ -203,7 +72,7 @@ int DocumentEditor::VisibleRows() const { return std::max(1, viewport()->height(
 
 // A laid-out piece lives as long as someone holds it: the cache may drop
 // its entry meanwhile (a QTextLine taken from it stays valid).
-DocumentEditor::PieceRef DocumentEditor::LaidOut(const Place& place)
+DocumentEditor::PieceRef DocumentEditor::LaidOut(const Pieces::Place& place)
 {
     const int width = std::max(8, viewport()->width() - 4);
     if (cache_version_ != document_.Version() || cache_width_ != width) {
@@ -310,7 +179,7 @@ QFont DocumentEditor::MarkFont() const
     return small;
 }
 
-bool DocumentEditor::PieceHoldsCaret(const Place& place) const
+bool DocumentEditor::PieceHoldsCaret(const Pieces::Place& place) const
 {
     return caret_ >= place.begin &&
            (caret_ < place.end || (caret_ == place.end && place.end == document_.LineEnd(place.line)));
@@ -335,7 +204,7 @@ std::size_t DocumentEditor::Piece::Offset(int unit) const
 DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
 {
     while (rows > 0) {
-        const int in_piece = LaidOut(PieceAt(at.piece))->rows;
+        const int in_piece = LaidOut(pieces_.At(at.piece))->rows;
         const long left = in_piece - 1 - at.row;
         if (rows <= left) {
             at.row += static_cast<int>(rows);
@@ -360,7 +229,7 @@ DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
         }
         rows += at.row + 1;
         --at.piece;
-        at.row = LaidOut(PieceAt(at.piece))->rows - 1;
+        at.row = LaidOut(pieces_.At(at.piece))->rows - 1;
     }
     return at;
 }
@@ -368,7 +237,7 @@ DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
 DocumentEditor::RowRef DocumentEditor::LastTop()
 {
     const std::size_t last = PieceCount() - 1;
-    return Advance({last, LaidOut(PieceAt(last))->rows - 1}, -(VisibleRows() - 1));
+    return Advance({last, LaidOut(pieces_.At(last))->rows - 1}, -(VisibleRows() - 1));
 }
 
 void DocumentEditor::SetTop(RowRef top)
@@ -387,9 +256,9 @@ void DocumentEditor::SetTop(RowRef top)
 void DocumentEditor::UpdateScrollBar()
 {
     const RowRef last = LastTop();
-    const int steps = steps_per_piece_;
+    const int steps = StepsPerPiece();
     auto value_of = [&](RowRef at) {
-        const int rows = LaidOut(PieceAt(at.piece))->rows;
+        const int rows = LaidOut(pieces_.At(at.piece))->rows;
         return static_cast<int>(at.piece) * steps + at.row * steps / rows;
     };
     setting_bar_ = true;
@@ -407,10 +276,10 @@ void DocumentEditor::scrollContentsBy(int, int)
         return;
     // The scroll bar was moved: its value names a piece and a share of its rows.
     const int value = verticalScrollBar()->value();
-    const int steps = steps_per_piece_;
+    const int steps = StepsPerPiece();
     RowRef top{static_cast<std::size_t>(value / steps), 0};
     top.piece = std::min(top.piece, PieceCount() - 1);
-    const int rows = LaidOut(PieceAt(top.piece))->rows;
+    const int rows = LaidOut(pieces_.At(top.piece))->rows;
     top.row = std::min(rows - 1, ((value % steps) * rows + steps - 1) / steps);
     if (value >= verticalScrollBar()->maximum())
         top = LastTop();
@@ -432,7 +301,7 @@ void DocumentEditor::wheelEvent(QWheelEvent* event)
 
 void DocumentEditor::EnsureCaretVisible()
 {
-    const Place place = PieceOf(caret_);
+    const Pieces::Place place = pieces_.Of(caret_);
     const PieceRef piece = LaidOut(place);
     const int unit = piece->Unit(caret_ - place.begin);
     const int row = std::max(0, piece->layout->lineForTextPosition(unit).lineNumber());
@@ -469,7 +338,7 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
     const QFontMetricsF mark_metrics(MarkFont());
     int y = -top_row_ * row_height;
     for (std::size_t index = top_piece_; index < PieceCount() && y < viewport()->height(); ++index) {
-        const Place place = PieceAt(index);
+        const Pieces::Place place = pieces_.At(index);
         const PieceRef piece = LaidOut(place);
         QList<QTextLayout::FormatRange> selections;
         if (show_selection && selection_begin < place.end && selection_end > place.begin) {
@@ -515,7 +384,7 @@ std::size_t DocumentEditor::PositionAt(QPoint point)
     const int row_height = RowHeight();
     const int row_offset = point.y() < 0 ? -1 - (-point.y() - 1) / row_height : point.y() / row_height;
     const RowRef at = Advance({top_piece_, top_row_}, row_offset);
-    const Place place = PieceAt(at.piece);
+    const Pieces::Place place = pieces_.At(at.piece);
     const PieceRef piece = LaidOut(place);
     const QTextLine line = piece->layout->lineAt(std::min(at.row, piece->layout->lineCount() - 1));
     if (!line.isValid())
@@ -547,7 +416,7 @@ std::optional<QRect> DocumentEditor::CharBox(std::size_t pos)
 // view is put just above or below the view.
 QRect DocumentEditor::CharRect(std::size_t pos, bool with_width)
 {
-    const Place place = PieceOf(pos);
+    const Pieces::Place place = pieces_.Of(pos);
     const PieceRef piece = LaidOut(place);
     const int unit = piece->preedit_at >= 0 && pos == caret_ ? piece->preedit_at + std::max(0, preedit_.cursor)
                                                              : piece->Unit(pos - place.begin);
@@ -557,7 +426,7 @@ QRect DocumentEditor::CharRect(std::size_t pos, bool with_width)
     if (place.index >= top_piece_) {
         rows_above = -top_row_;
         for (std::size_t i = top_piece_; i < place.index && rows_above < VisibleRows() + 1; ++i)
-            rows_above += LaidOut(PieceAt(i))->rows;
+            rows_above += LaidOut(pieces_.At(i))->rows;
     } else {
         rows_above = -(VisibleRows() + 1);
     }
@@ -576,12 +445,12 @@ int DocumentEditor::CaretX() { return CaretRect().x(); }
 
 std::size_t DocumentEditor::MoveVertically(std::size_t from, int rows, int x)
 {
-    const Place place = PieceOf(from);
+    const Pieces::Place place = pieces_.Of(from);
     const PieceRef piece = LaidOut(place);
     const int unit = piece->Unit(from - place.begin);
     const int row = std::max(0, piece->layout->lineForTextPosition(unit).lineNumber());
     const RowRef target = Advance({place.index, row}, rows);
-    const Place target_place = PieceAt(target.piece);
+    const Pieces::Place target_place = pieces_.At(target.piece);
     const PieceRef target_piece = LaidOut(target_place);
     const QTextLine line = target_piece->layout->lineAt(target.row);
     if (!line.isValid())
@@ -597,7 +466,7 @@ std::size_t DocumentEditor::MoveVertically(std::size_t from, int rows, int x)
 
 std::size_t DocumentEditor::RowStart(std::size_t pos)
 {
-    const Place place = PieceOf(pos);
+    const Pieces::Place place = pieces_.Of(pos);
     const PieceRef piece = LaidOut(place);
     const QTextLine line = piece->layout->lineForTextPosition(piece->Unit(pos - place.begin));
     if (!line.isValid())
@@ -607,7 +476,7 @@ std::size_t DocumentEditor::RowStart(std::size_t pos)
 
 std::size_t DocumentEditor::RowEnd(std::size_t pos)
 {
-    const Place place = PieceOf(pos);
+    const Pieces::Place place = pieces_.Of(pos);
     const PieceRef piece = LaidOut(place);
     const QTextLine line = piece->layout->lineForTextPosition(piece->Unit(pos - place.begin));
     if (!line.isValid() || line.lineNumber() + 1 >= piece->layout->lineCount())
@@ -640,7 +509,7 @@ void DocumentEditor::Changed()
         top_piece_ = PieceCount() - 1;
         top_row_ = 0;
     }
-    top_row_ = std::min(top_row_, LaidOut(PieceAt(top_piece_))->rows - 1);
+    top_row_ = std::min(top_row_, LaidOut(pieces_.At(top_piece_))->rows - 1);
     UpdateScrollBar();
     EnsureCaretVisible();
     viewport()->update();
@@ -668,9 +537,7 @@ constexpr std::size_t kToldChars = std::size_t{1} << 20;
 
 void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 {
-    const std::size_t length = document_.Length();
-    touched_ = {document_.LineOf(pos > 0 ? pos - 1 : 0), document_.LineOf(std::min(pos + removed + 1, length)),
-                document_.LineCount()};
+    pieces_.BeforeChange(pos, removed);
     told_ = {};
     if (!QAccessible::isActive())
         return;
@@ -681,7 +548,7 @@ void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 
 void DocumentEditor::AfterChange(const Document::Change& change)
 {
-    UpdatePieces();
+    pieces_.AfterChange(change);
     if (!told_.valid || !QAccessible::isActive())
         return;
     // The removed characters as blanks, as Qt's own editors tell them; the
@@ -972,14 +839,14 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
         // Within the piece that holds the caret (a line, or 64 KB of a long one).
-        const Place place = self->PieceOf(caret_);
+        const Pieces::Place place = self->pieces_.Of(caret_);
         const std::size_t at = query == Qt::ImCursorPosition ? caret_ : anchor_;
         if (at < place.begin || at > place.end)
             return query == Qt::ImCursorPosition ? 0 : -1;
         return static_cast<int>(NarrowToEditor(document_.Bytes(place.begin, at - place.begin)).size());
     }
     case Qt::ImSurroundingText: {
-        const Place place = self->PieceOf(caret_);
+        const Pieces::Place place = self->pieces_.Of(caret_);
         return FromUnits(NarrowToEditor(document_.Bytes(place.begin, place.end - place.begin)));
     }
     case Qt::ImCurrentSelection:

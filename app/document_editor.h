@@ -2,13 +2,12 @@
 // The document editor: the narrow bytes themselves (a Document), shown
 // through QTextLayout for the part in view only.
 //
-// Lines are laid out in pieces of at most 64 KB (a line or paragraph of up
-// to 64 KB is one piece and wraps as one; a line of 50 MB without a break is
-// 800), so that only what is in view is ever laid out, however long a line
-// is. The vertical scroll bar counts pieces; the view's top is a piece and a
-// row within it. Each piece wraps at the editor's width (CJK text between
-// any two characters); a longer line's pieces each begin a new row, and end
-// only where the text may wrap anyway (never inside a word).
+// Lines are laid out in pieces (wexlor/pieces.h: a line of up to 64 KB is
+// one piece and wraps as one; a line of 50 MB without a break is 800), so
+// that only what is in view is ever laid out, however long a line is. The
+// vertical scroll bar counts pieces; the view's top is a piece and a row
+// within it. Each piece wraps at the editor's width (CJK text between any
+// two characters); a longer line's pieces each begin a new row.
 //
 // Bytes that are no character, and control bytes, are shown as small hex
 // marks on a filled box ("FF"); line breaks (CR LF, LF, CR) end lines and are never
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "wexlor/document.h"
+#include "wexlor/pieces.h"
 
 class QAccessibleEvent;
 class QMenu;
@@ -66,7 +66,7 @@ public:
     // The document's sentences and paragraphs, for screen readers.
     const Document& Model() const noexcept { return document_; }
     // Pieces of lines laid out together (see above), over the whole text.
-    std::size_t PieceCount() const noexcept { return piece_count_; }
+    std::size_t PieceCount() const noexcept { return pieces_.Count(); }
     // Rows as laid out: where the row that holds pos starts and ends.
     std::size_t RowStart(std::size_t pos);
     std::size_t RowEnd(std::size_t pos);
@@ -130,27 +130,9 @@ private:
     };
     using PieceRef = std::shared_ptr<const Piece>;
 
-    struct Place {  // a piece of the document, by number and by line
-        std::size_t index = 0;  // among all pieces
-        std::size_t line = 0;
-        std::size_t begin = 0;
-        std::size_t end = 0;
-    };
-
-    // The pieces of the whole document, kept from the change notices.
-    struct LongLine {  // a line of more than one piece
-        std::size_t line;
-        std::size_t extra;  // its pieces beyond the first
-    };
-    void ScanLongLines(std::size_t first, std::size_t last, std::vector<LongLine>& out) const;
-    void UpdatePieces();
-    void SumPieces();
-    std::size_t FirstLongLineFrom(std::size_t line) const;
-    Place PieceAt(std::size_t index) const;
-    Place PieceOf(std::size_t pos) const;  // the piece that holds pos (a piece ends where the next begins)
-    std::size_t Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const;
-    PieceRef LaidOut(const Place& place);
-    bool PieceHoldsCaret(const Place& place) const;
+    int StepsPerPiece() const;
+    PieceRef LaidOut(const Pieces::Place& place);
+    bool PieceHoldsCaret(const Pieces::Place& place) const;
     QFont MarkFont() const;
     int RowHeight() const;
     int VisibleRows() const;
@@ -188,6 +170,7 @@ private:
     QMenu* CreateMenu();
 
     Document document_;
+    Pieces pieces_{document_};
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     int wanted_x_ = -1;  // the x that Up and Down keep to
@@ -199,19 +182,7 @@ private:
     Preedit preedit_;
     std::size_t top_piece_ = 0;
     int top_row_ = 0;
-    int steps_per_piece_ = 64;  // scroll bar steps of one piece
     bool setting_bar_ = false;  // the scroll bar is being set to the view, not the other way
-    std::size_t piece_count_ = 1;
-    // Lines longer than one piece in order, and the pieces beyond one a line
-    // before each of them (so that piece numbers map to lines fast).
-    std::vector<LongLine> long_lines_;
-    std::vector<std::size_t> extra_before_{0};
-    struct Touched {  // the lines a change being made touches, before it
-        std::size_t first_line = 0;
-        std::size_t last_line = 0;
-        std::size_t line_count = 1;
-    };
-    Touched touched_;
     // Laid-out pieces in view, dropped on every change or resize.
     std::vector<std::shared_ptr<Piece>> cache_;
     std::uint64_t cache_version_ = ~std::uint64_t{0};

@@ -318,7 +318,7 @@ int main(int argc, char* argv[])
                 window.Paint();
             },
             [&] { (void)LoadTextFile(file); });
-        rows.push_back({std::string("import 50 MB until painted / LoadTextFile, ") + name, m.Ratio(), 1.5});
+        rows.push_back({std::string("import 50 MB until painted / LoadTextFile, ") + name, m.Ratio(), 1.3});
         if (std::string(name) == "CR LF")
             import_crlf = m.ours;
         if (std::string(name) == "LF")
@@ -335,7 +335,7 @@ int main(int argc, char* argv[])
                 window.Paint();
             },
             core);
-        rows.push_back({std::string(label), m.Ratio(), 1.5});
+        rows.push_back({std::string(label), m.Ratio(), 1.3});
     };
     window.SetSource("\xB0\xA1", "\xCC\xE6");  // a frequent character
     command("Replace (frequent) in the window / Replace alone", "Button5Click",

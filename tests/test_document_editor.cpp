@@ -608,33 +608,24 @@ private slots:
 
     void piecesKeptFromTheChangesEqualAFreshCount()
     {
-        // Lines of every kind: short ones, lines of several pieces, lone CRs
-        // and CR LF that edits split and join; edits, undo and redo anywhere.
-        // The count kept from the changes agrees with a fresh editor's.
-        std::string text;
-        for (int k = 0; k < 40; ++k)
-            text += k % 9 == 4 ? std::string(150000, 'w') + " end\r\n" : k % 3 ? "\xD6\xD0 line\r" : "x\r\n";
-        editor->SetText(text);
+        // The pieces themselves are tested on their own; here: the editor
+        // keeps them through typing, undo and redo and whole new texts.
+        const std::string long_line = std::string(150000, 'w') + " end\r\n";
+        editor->SetText("a\r\n" + long_line + "b");
         DocumentEditor fresh;
-        std::mt19937 random(18);
-        const std::string inserts[] = {"\n", "\r", "a", std::string(70000, 'v'), "\r\n", ""};
-        for (int step = 0; step < 60; ++step) {
-            const std::size_t length = editor->Text().size();
-            const std::size_t at = random() % (length + 1);
-            const std::size_t to = std::min(length, at + random() % 3 * (random() % 2 ? 1 : 90000));
-            if (step % 7 == 5) {
-                editor->Undo();
-            } else if (step % 7 == 6) {
-                editor->Redo();
-            } else {
-                editor->SetSelection(at, to);
-                editor->InsertText(QString::fromLatin1(inserts[random() % std::size(inserts)]), false);
-            }
+        const std::function<void()> steps[] = {
+            [&] { editor->SetSelection(3, 3), editor->InsertText(QStringLiteral("\n"), true); },
+            [&] { editor->SetSelection(70000, 70000), editor->InsertText(QStringLiteral("\r\n"), false); },
+            [&] { editor->Undo(); },
+            [&] { editor->Redo(); },
+            [&] { editor->SetText(long_line + long_line); },
+            [&] { editor->SelectAll(), editor->InsertText(QStringLiteral("x"), false); },
+            [&] { editor->Undo(); },
+        };
+        for (const auto& step : steps) {
+            step();
             fresh.SetText(std::string(editor->Text()));
-            QVERIFY2(
-                editor->PieceCount() == fresh.PieceCount(),
-                qPrintable(
-                    QStringLiteral("step %1: %2 for %3").arg(step).arg(editor->PieceCount()).arg(fresh.PieceCount())));
+            QCOMPARE(editor->PieceCount(), fresh.PieceCount());
         }
     }
 

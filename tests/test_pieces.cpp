@@ -1,0 +1,127 @@
+// The pieces of lines the editor lays out on their own: they tile every
+// line, begin at character starts, number back to themselves, and the count
+// kept from the change notices equals a fresh count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference.h"
+#include "wexlor/document.h"
+#include "wexlor/pieces.h"
+
+using namespace wexlor;
+
+namespace {
+
+// Every piece of `pieces` over `document` against the document's lines and
+// the reference character starts; the first failure, or "".
+std::string Violation(Document& document, const Pieces& pieces)
+{
+    const std::string text(document.View());
+    const std::vector<std::size_t> chars = reference::CharStarts(text);
+    const std::vector<std::size_t> lines = reference::LineStarts(text);
+    auto is_char_start = [&](std::size_t pos) { return std::binary_search(chars.begin(), chars.end(), pos); };
+    std::size_t line = 0;
+    std::size_t expected_begin = 0;
+    for (std::size_t k = 0; k < pieces.Count(); ++k) {
+        const Pieces::Place place = pieces.At(k);
+        const std::string at = "piece " + std::to_string(k) + ": ";
+        if (place.index != k || place.line != line)
+            return at + "numbered " + std::to_string(place.index) + " on line " + std::to_string(place.line);
+        if (place.begin != expected_begin)
+            return at + "begins at " + std::to_string(place.begin) + ", not " + std::to_string(expected_begin);
+        if (!is_char_start(place.begin) || !is_char_start(place.end))
+            return at + "a boundary inside a character";
+        const std::size_t line_end = document.LineEnd(line);
+        if (place.end < place.begin || place.end > line_end || (place.end == place.begin && place.begin != line_end))
+            return at + "empty or past its line";
+        if (place.end - place.begin > Pieces::kBytes * 3 / 2)
+            return at + "too long";
+        for (const std::size_t pos : {place.begin, place.end - (place.end > place.begin ? 1 : 0)}) {
+            if (pieces.Of(pos).index != k)
+                return at + "the piece of " + std::to_string(pos) + " is " + std::to_string(pieces.Of(pos).index);
+        }
+        if (place.end == line_end) {  // the line's last piece, with its break
+            if (pieces.Of(line_end).index != k)
+                return at + "its line's break is in another piece";
+            ++line;
+            expected_begin = line < lines.size() ? lines[line] : text.size();
+        } else {
+            expected_begin = place.end;
+        }
+    }
+    if (line != lines.size())
+        return "the pieces cover " + std::to_string(line) + " lines of " + std::to_string(lines.size());
+    return {};
+}
+
+std::string Repeat(std::string_view part, std::size_t bytes)
+{
+    std::string out;
+    while (out.size() < bytes)
+        out += part;
+    return out;
+}
+
+}  // namespace
+
+TEST(Pieces, TileEveryLineAtCharacterStarts)
+{
+    const std::string chinese = Repeat("\xD6\xD0\xCE\xC4", 200000);  // lead bytes only: no local wrap point
+    // clang-format off
+    const std::pair<const char*, std::string> texts[] = {
+        {"empty", ""},
+        {"short lines, every break", "a\r\n\xD6\xD0\nb\rc\r\n\r\n\n\rend"},
+        {"a line of 4 KB", Repeat("\xD6\xD0 ab ", 4096)},
+        {"a line just over one piece", std::string(Pieces::kBytes + 1, 'x') + "\r\n"},
+        {"a line of 2 MB of words", Repeat("some words \xD6\xD0\xCE\xC4, ", 2 << 20) + "\nnext"},
+        {"a line of 2 MB of ASCII without a blank", std::string(2 << 20, 'w')},
+        {"runs of lead bytes, pairs at even and odd places", chinese + "\r\na" + chinese},
+        {"lone CRs between long lines", Repeat("\xB0\xA1\xB0", 70000) + "\r" + Repeat("ab\xB0", 140000) + "\r\r"},
+        {"bytes that are no character", Repeat("\xFF\x81\x80 a", 300000)},
+    };
+    // clang-format on
+    for (const auto& [name, text] : texts) {
+        Document document;
+        document.SetText(text);
+        const Pieces pieces(document);
+        EXPECT_EQ(Violation(document, pieces), "") << name;
+    }
+}
+
+TEST(Pieces, TheCountKeptFromTheChangesEqualsAFreshCount)
+{
+    // Lines of every kind: short ones, lines of several pieces, lone CRs
+    // and CR LF that edits split and join; edits, undo and redo anywhere.
+    std::string text;
+    for (int k = 0; k < 40; ++k)
+        text += k % 9 == 4 ? std::string(150000, 'w') + " end\r\n" : k % 3 ? "\xD6\xD0 line\r" : "x\r\n";
+    Document document;
+    document.SetText(text);
+    Pieces pieces(document);
+    document.SetWatcher(&pieces);
+    std::mt19937 random(18);
+    const std::string inserts[] = {"\n", "\r", "a", std::string(70000, 'v'), "\r\n", "", "\xD6\xD0"};
+    for (int step = 0; step < 80; ++step) {
+        const std::size_t length = document.Length();
+        const std::size_t at = random() % (length + 1);
+        const std::size_t to = std::min(length, at + random() % 3 * (random() % 2 ? 1 : 90000));
+        if (step % 7 == 5)
+            document.Undo();
+        else if (step % 7 == 6)
+            document.Redo();
+        else if (step % 20 == 19)
+            document.SetText(std::string(document.View().substr(at)));
+        else
+            document.Replace(at, to - at, inserts[random() % std::size(inserts)]);
+        Document fresh_document;
+        fresh_document.SetText(std::string(document.View()));
+        const Pieces fresh(fresh_document);
+        ASSERT_EQ(pieces.Count(), fresh.Count()) << "step " << step;
+        ASSERT_EQ(Violation(document, pieces), "") << "step " << step;
+    }
+    document.SetWatcher(nullptr);
+}
