@@ -819,8 +819,33 @@ void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
         preedit_.formats.append({0, static_cast<int>(preedit_.text.size()), underline});
     }
     cache_version_ = ~std::uint64_t{0};  // the piece with the caret shows the preedit text
-    if (!event->commitString().isEmpty())
+    if (event->replacementStart() != 0 || event->replacementLength() > 0) {
+        // Text around the caret the input method replaces (its units
+        // counted from the caret, within the caret's piece, as it was told
+        // the surrounding text).
+        const Pieces::Place place = pieces_.Of(caret_);
+        const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
+        const auto caret_unit =
+            static_cast<long long>(EditorUnitsLength(std::string_view(bytes).substr(0, caret_ - place.begin)));
+        const long long first = std::max(0LL, caret_unit + event->replacementStart());
+        const long long last = std::max(first, caret_unit + event->replacementStart() + event->replacementLength());
+        SetSelection(place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(first)),
+                     place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(last)));
+        InsertText(event->commitString(), false);
+    } else if (!event->commitString().isEmpty()) {
         InsertText(event->commitString(), true);
+    }
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type != QInputMethodEvent::Selection)
+            continue;
+        // The selection the input method asks for, in units of the caret's piece.
+        const Pieces::Place place = pieces_.Of(caret_);
+        const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
+        auto at = [&](int unit) {
+            return place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(std::max(0, unit)));
+        };
+        SetSelection(at(a.start), at(a.start + a.length));
+    }
     EnsureCaretVisible();
     viewport()->update();
     event->accept();
@@ -843,7 +868,7 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         const std::size_t at = query == Qt::ImCursorPosition ? caret_ : anchor_;
         if (at < place.begin || at > place.end)
             return query == Qt::ImCursorPosition ? 0 : -1;
-        return static_cast<int>(NarrowToEditor(document_.Bytes(place.begin, at - place.begin)).size());
+        return static_cast<int>(EditorUnitsLength(document_.Bytes(place.begin, at - place.begin)));
     }
     case Qt::ImSurroundingText: {
         const Pieces::Place place = self->pieces_.Of(caret_);

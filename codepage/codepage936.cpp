@@ -53,7 +53,37 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
     return static_cast<unsigned>(PutNarrowCode(out, u) - out);
 }
 
+// The bytes of narrow text that the editor unit at s[i] stands for (i < n):
+// two for CR LF and a pair that is a character, else one.
+inline std::size_t EditorUnitLength(const unsigned char* s, std::size_t i, std::size_t n,
+                                    const char16_t* pairs) noexcept
+{
+    if (i + 1 < n && ((s[i] >= 0x81 && pairs[s[i] << 8 | s[i + 1]] != 0) || (s[i] == '\r' && s[i + 1] == '\n')))
+        return 2;
+    return 1;
+}
+
 }  // namespace
+
+std::size_t EditorUnitsLength(std::string_view narrow) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
+    const char16_t* pairs = PairUnits();
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < narrow.size(); i += EditorUnitLength(s, i, narrow.size(), pairs))
+        ++units;
+    return units;
+}
+
+std::size_t NarrowOffsetOfUnit(std::string_view narrow, std::size_t unit) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
+    const char16_t* pairs = PairUnits();
+    std::size_t i = 0;
+    for (; unit > 0 && i < narrow.size(); --unit)
+        i += EditorUnitLength(s, i, narrow.size(), pairs);
+    return i;
+}
 
 bool CharStartCursor::IsStart(std::size_t q) noexcept
 {

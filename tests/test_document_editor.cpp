@@ -22,6 +22,7 @@
 #include "editor_access.h"
 #include "form1.h"
 #include "skin.h"
+#include "wexlor/codepage936.h"
 
 using namespace wexlor;
 
@@ -515,6 +516,53 @@ private slots:
         const QRect caret = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QCOMPARE(caret.top(), 150 * editor->fontMetrics().lineSpacing());
         QVERIFY(caret.left() > 2);
+    }
+
+    void inputMethodReplacesAroundTheCaretAndSelects_data()
+    {
+        QTest::addColumn<int>("replaceFrom");  // units from the caret
+        QTest::addColumn<int>("replaceLength");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<int>("selectFrom");  // units from the line's start; -1: no selection asked
+        QTest::addColumn<int>("selectLength");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        // The line "ab中文\r\n" with the caret after 中 (byte 4, unit 3).
+        // clang-format off
+        QTest::newRow("the character before") << -1 << 1 << "X" << -1 << 0 << QByteArray("abX\xCE\xC4\r\n") << 3 << 3;
+        QTest::newRow("the one after, erased") << 0 << 1 << "" << -1 << 0 << QByteArray("ab\xD6\xD0\r\n") << 4 << 4;
+        QTest::newRow("two before, by a Chinese one") << -2 << 2 << "\u56FD" << -1 << 0 << QByteArray("a\xB9\xFA\xCE\xC4\r\n") << 3 << 3;
+        QTest::newRow("from before the line's start") << -9 << 8 << "" << -1 << 0 << QByteArray("\xD6\xD0\xCE\xC4\r\n") << 0 << 0;
+        QTest::newRow("a selection asked for") << 0 << 0 << "" << 1 << 2 << QByteArray("ab\xD6\xD0\xCE\xC4\r\n") << 1 << 4;
+        QTest::newRow("committed, then selected") << 0 << 0 << "x" << 0 << 1 << QByteArray("ab\xD6\xD0x\xCE\xC4\r\n") << 0 << 1;
+        // clang-format on
+    }
+
+    void inputMethodReplacesAroundTheCaretAndSelects()
+    {
+        QFETCH(int, replaceFrom);
+        QFETCH(int, replaceLength);
+        QFETCH(QString, commit);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectLength);
+        Show(QByteArray("first\r\nab\xD6\xD0\xCE\xC4\r\n"));
+        const std::size_t line = 7;
+        editor->SetSelection(line + 4, line + 4);
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (selectFrom >= 0)
+            attributes.append({QInputMethodEvent::Selection, selectFrom, selectLength, {}});
+        QInputMethodEvent event(QString(), attributes);
+        event.setCommitString(commit, replaceFrom, replaceLength);
+        QApplication::sendEvent(editor.get(), &event);
+        QFETCH(QByteArray, text);
+        QCOMPARE(Text(), "first\r\n" + text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QCOMPARE(editor->Anchor(), line + anchor);
+        QCOMPARE(editor->Caret(), line + caret);
+        QCOMPARE(editor->inputMethodQuery(Qt::ImCursorPosition).toInt(),
+                 static_cast<int>(NarrowToEditor(text.left(caret).toStdString()).size()));
     }
 
     void inputMethodTextIsDrawnAsAsked()

@@ -82,6 +82,17 @@ TEST(FastPaths, NarrowToEditorAndBack)
             Exact<char> back(2 * expected.size());
             ASSERT_EQ(std::string(back.view().substr(0, EditorToNarrow(shown.view(), back.data()))), text);
             ASSERT_EQ(MatchEditorUnits(shown.view(), in.view()), n);
+
+            // Units counted and found without building them.
+            ASSERT_EQ(EditorUnitsLength(in.view()), expected.size()) << kind << ' ' << n;
+            for (std::size_t unit = 0; unit <= expected.size() + 1; ++unit) {
+                const std::size_t offset = NarrowOffsetOfUnit(in.view(), unit);
+                const std::size_t before = reference::NarrowToEditor(text.substr(0, offset)).size();
+                ASSERT_EQ(before, std::min(unit, expected.size())) << kind << ' ' << n << ' ' << unit;
+                ASSERT_TRUE(offset == n ||
+                            reference::NarrowToEditor(text.substr(offset)).size() == expected.size() - before)
+                    << "unit " << unit << " begins inside another";
+            }
         }
     }
 }

@@ -88,6 +88,12 @@ constexpr std::size_t NarrowLengthOfUnit(char16_t unit, unsigned char first) noe
 std::u16string NarrowToEditor(std::string_view narrow);
 NarrowText EditorToNarrow(std::u16string_view units);
 
+// How many units NarrowToEditor(narrow) has, without building them; and
+// where unit number `unit` of it begins in narrow (narrow.size() for the
+// count of units or more).
+std::size_t EditorUnitsLength(std::string_view narrow) noexcept;
+std::size_t NarrowOffsetOfUnit(std::string_view narrow, std::size_t unit) noexcept;
+
 // The same into the caller's buffer: NarrowToEditor needs room for
 // narrow.size() units, EditorToNarrow for 2 * units.size() bytes; each
 // returns how many it wrote.
