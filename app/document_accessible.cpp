@@ -76,8 +76,8 @@ void DocumentAccessible::selection(int selectionIndex, int* startOffset, int* en
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0 || !Editor()->HasSelection())
         return;
-    *startOffset = Editor()->CharIndex(std::min(Editor()->Anchor(), Editor()->Caret()));
-    *endOffset = Editor()->CharIndex(std::max(Editor()->Anchor(), Editor()->Caret()));
+    *startOffset = Editor()->CharIndex(Editor()->CurrentSelection().Begin());
+    *endOffset = Editor()->CharIndex(Editor()->CurrentSelection().End());
 }
 
 int DocumentAccessible::selectionCount() const { return Editor()->HasSelection() ? 1 : 0; }

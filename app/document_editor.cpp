@@ -133,7 +133,7 @@ DocumentEditor::PieceRef DocumentEditor::LaidOut(const Pieces::Place& place)
         // The input method's text shows at the caret, in the formats it asks
         // for (underlined, the part being converted highlighted); units from
         // the caret on move behind it.
-        piece.preedit_at = piece.unit_of_byte[caret_ - place.begin];
+        piece.preedit_at = piece.unit_of_byte[selection_.caret - place.begin];
         piece.preedit_length = static_cast<int>(preedit_.text.size());
         piece.layout->setPreeditArea(piece.preedit_at, preedit_.text);
         for (auto& [first, count] : piece.marks) {
@@ -181,8 +181,9 @@ QFont DocumentEditor::MarkFont() const
 
 bool DocumentEditor::PieceHoldsCaret(const Pieces::Place& place) const
 {
-    return caret_ >= place.begin &&
-           (caret_ < place.end || (caret_ == place.end && place.end == document_.LineEnd(place.line)));
+    return selection_.caret >= place.begin &&
+           (selection_.caret < place.end ||
+            (selection_.caret == place.end && place.end == document_.LineEnd(place.line)));
 }
 
 int DocumentEditor::Piece::Unit(std::size_t offset) const
@@ -301,9 +302,9 @@ void DocumentEditor::wheelEvent(QWheelEvent* event)
 
 void DocumentEditor::EnsureCaretVisible()
 {
-    const Pieces::Place place = pieces_.Of(caret_);
+    const Pieces::Place place = pieces_.Of(selection_.caret);
     const PieceRef piece = LaidOut(place);
-    const int unit = piece->Unit(caret_ - place.begin);
+    const int unit = piece->Unit(selection_.caret - place.begin);
     const int row = std::max(0, piece->layout->lineForTextPosition(unit).lineNumber());
     const RowRef caret{place.index, row};
     const RowRef top{top_piece_, top_row_};
@@ -330,8 +331,8 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
     painter.setClipRect(event->rect());  // rows outside it are not drawn
     const int row_height = RowHeight();
     const bool show_selection = HasSelection() && hasFocus();
-    const std::size_t selection_begin = std::min(anchor_, caret_);
-    const std::size_t selection_end = std::max(anchor_, caret_);
+    const std::size_t selection_begin = selection_.Begin();
+    const std::size_t selection_end = selection_.End();
     // Hex marks as Scintilla shows control characters: small light digits
     // on a filled dark box, unlike any letter of the text.
     const QColor mark_fill = palette().color(QPalette::Text);
@@ -369,7 +370,7 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
         piece->layout->draw(&painter, QPointF(0, y), selections);
         if (PieceHoldsCaret(place) && hasFocus() && blink_on_) {
             const int unit = piece->preedit_at >= 0 ? piece->preedit_at + std::max(0, preedit_.cursor)
-                                                    : piece->Unit(caret_ - place.begin);
+                                                    : piece->Unit(selection_.caret - place.begin);
             if (piece->preedit_at < 0 || preedit_.cursor >= 0)  // an input method may hide the caret
                 piece->layout->drawCursor(&painter, QPointF(0, y), unit, 1);
         }
@@ -401,7 +402,7 @@ std::size_t DocumentEditor::PositionAt(QPoint point)
     return place.begin + offset;
 }
 
-QRect DocumentEditor::CaretRect() { return CharRect(caret_, false).translated(viewport()->pos()); }
+QRect DocumentEditor::CaretRect() { return CharRect(selection_.caret, false).translated(viewport()->pos()); }
 
 std::optional<QRect> DocumentEditor::CharBox(std::size_t pos)
 {
@@ -418,8 +419,9 @@ QRect DocumentEditor::CharRect(std::size_t pos, bool with_width)
 {
     const Pieces::Place place = pieces_.Of(pos);
     const PieceRef piece = LaidOut(place);
-    const int unit = piece->preedit_at >= 0 && pos == caret_ ? piece->preedit_at + std::max(0, preedit_.cursor)
-                                                             : piece->Unit(pos - place.begin);
+    const int unit = piece->preedit_at >= 0 && pos == selection_.caret
+                         ? piece->preedit_at + std::max(0, preedit_.cursor)
+                         : piece->Unit(pos - place.begin);
     const QTextLine line = piece->layout->lineForTextPosition(unit);
     // The piece's top relative to the view.
     long rows_above = 0;
@@ -493,7 +495,7 @@ void DocumentEditor::SetText(std::string text)
     document_.SetText(std::move(text));
     if (document_.Version() == before)
         return;  // the same text: caret, selection, scroll position and undo stay
-    caret_ = anchor_ = 0;
+    selection_ = {0, 0};
     top_piece_ = 0;
     top_row_ = 0;
     Changed();
@@ -502,8 +504,8 @@ void DocumentEditor::SetText(std::string text)
 void DocumentEditor::Changed()
 {
     wanted_x_ = -1;
-    caret_ = std::min(caret_, document_.Length());
-    anchor_ = std::min(anchor_, document_.Length());
+    selection_.caret = std::min(selection_.caret, document_.Length());
+    selection_.anchor = std::min(selection_.anchor, document_.Length());
     // The view's top may have gone with the text it showed.
     if (top_piece_ >= PieceCount()) {
         top_piece_ = PieceCount() - 1;
@@ -519,7 +521,7 @@ void DocumentEditor::Changed()
     if (QAccessible::isActive()) {
         for (const auto& event : events)
             QAccessible::updateAccessibility(event.get());
-        QAccessibleTextCursorEvent moved(this, CharIndex(caret_));
+        QAccessibleTextCursorEvent moved(this, CharIndex(selection_.caret));
         QAccessible::updateAccessibility(&moved);
     }
     emit textChanged();
@@ -572,12 +574,12 @@ void DocumentEditor::AfterChange(const Document::Change& change)
 
 void DocumentEditor::ReplaceSelection(std::string_view bytes, bool typing)
 {
-    const std::size_t begin = std::min(anchor_, caret_);
-    const std::size_t end = std::max(anchor_, caret_);
+    const std::size_t begin = selection_.Begin();
+    const std::size_t end = selection_.End();
     if (begin == end && bytes.empty())
         return;
     document_.Replace(begin, end - begin, bytes, typing && begin == end);
-    caret_ = anchor_ = begin + bytes.size();
+    selection_ = {begin + bytes.size(), begin + bytes.size()};
     Changed();
 }
 
@@ -588,8 +590,8 @@ void DocumentEditor::InsertText(const QString& text, bool typing)
 
 void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret)
 {
-    anchor_ = document_.CharStartAtOrBefore(std::min(anchor, document_.Length()));
-    caret_ = document_.CharStartAtOrBefore(std::min(caret, document_.Length()));
+    selection_.anchor = document_.CharStartAtOrBefore(std::min(anchor, document_.Length()));
+    selection_.caret = document_.CharStartAtOrBefore(std::min(caret, document_.Length()));
     document_.EndTyping();
     EnsureCaretVisible();
     viewport()->update();
@@ -597,8 +599,8 @@ void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret)
 
 void DocumentEditor::SelectAll()
 {
-    anchor_ = 0;
-    caret_ = document_.Length();
+    selection_.anchor = 0;
+    selection_.caret = document_.Length();
     document_.EndTyping();
     SetPrimarySelection();
     EnsureCaretVisible();
@@ -607,9 +609,9 @@ void DocumentEditor::SelectAll()
 
 void DocumentEditor::MoveCaret(std::size_t pos, bool extend, bool keep_x)
 {
-    caret_ = pos;
+    selection_.caret = pos;
     if (!extend)
-        anchor_ = pos;
+        selection_.anchor = pos;
     if (!keep_x)
         wanted_x_ = -1;
     document_.EndTyping();
@@ -620,7 +622,7 @@ void DocumentEditor::MoveCaret(std::size_t pos, bool extend, bool keep_x)
     viewport()->update();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, CharIndex(caret_));
+        QAccessibleTextCursorEvent event(this, CharIndex(selection_.caret));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -631,8 +633,8 @@ void DocumentEditor::Restore(bool possible, Document::Range (Document::*step)())
     if (!possible)
         return;
     const Document::Range range = (document_.*step)();
-    anchor_ = range.begin;
-    caret_ = range.end;
+    selection_.anchor = range.begin;
+    selection_.caret = range.end;
     Changed();
 }
 
@@ -651,8 +653,8 @@ std::size_t DocumentEditor::CharPosition(int index) const
 
 QString DocumentEditor::SelectedText() const
 {
-    const std::size_t begin = std::min(anchor_, caret_);
-    const std::size_t end = std::max(anchor_, caret_);
+    const std::size_t begin = selection_.Begin();
+    const std::size_t end = selection_.End();
     const std::u16string units = NarrowToEditor(document_.Bytes(begin, end - begin));
     QString text = FromUnits(units);
     text.replace(QChar(kEditorParagraphBreak), QStringLiteral("\r\n"));
@@ -716,77 +718,123 @@ bool DocumentEditor::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+// ---- keys ----------------------------------------------------------------------------
+
+namespace {
+
+}  // namespace
+
+// What a key asks of the editor.
+enum class EditorCommand {
+    Undo,
+    Redo,
+    SelectAll,
+    Copy,
+    Cut,
+    Paste,
+    CharLeft,
+    CharRight,
+    WordLeft,
+    WordRight,
+    RowUp,
+    RowDown,
+    PageUp,
+    PageDown,
+    RowStart,
+    RowEnd,
+    TextStart,
+    TextEnd,
+    EraseBack,
+    EraseForward,
+    EraseWordBack,
+    EraseWordForward,
+    NewLine,
+};
+
+namespace {
+using Command = EditorCommand;
+
+// The keys of the platform's conventions, as Qt's own editors take them;
+// `extend`: the move extends the selection.
+struct KeyCommand {
+    QKeySequence::StandardKey key;
+    Command command;
+    bool extend;
+};
+// clang-format off
+constexpr KeyCommand kKeyCommands[] = {
+    {QKeySequence::Undo, Command::Undo, false},
+    {QKeySequence::Redo, Command::Redo, false},
+    {QKeySequence::SelectAll, Command::SelectAll, false},
+    {QKeySequence::Copy, Command::Copy, false},
+    {QKeySequence::Cut, Command::Cut, false},
+    {QKeySequence::Paste, Command::Paste, false},
+    {QKeySequence::MoveToPreviousChar, Command::CharLeft, false},
+    {QKeySequence::SelectPreviousChar, Command::CharLeft, true},
+    {QKeySequence::MoveToNextChar, Command::CharRight, false},
+    {QKeySequence::SelectNextChar, Command::CharRight, true},
+    {QKeySequence::MoveToPreviousWord, Command::WordLeft, false},
+    {QKeySequence::SelectPreviousWord, Command::WordLeft, true},
+    {QKeySequence::MoveToNextWord, Command::WordRight, false},
+    {QKeySequence::SelectNextWord, Command::WordRight, true},
+    {QKeySequence::MoveToPreviousLine, Command::RowUp, false},
+    {QKeySequence::SelectPreviousLine, Command::RowUp, true},
+    {QKeySequence::MoveToNextLine, Command::RowDown, false},
+    {QKeySequence::SelectNextLine, Command::RowDown, true},
+    {QKeySequence::MoveToPreviousPage, Command::PageUp, false},
+    {QKeySequence::SelectPreviousPage, Command::PageUp, true},
+    {QKeySequence::MoveToNextPage, Command::PageDown, false},
+    {QKeySequence::SelectNextPage, Command::PageDown, true},
+    {QKeySequence::MoveToStartOfLine, Command::RowStart, false},
+    {QKeySequence::SelectStartOfLine, Command::RowStart, true},
+    {QKeySequence::MoveToEndOfLine, Command::RowEnd, false},
+    {QKeySequence::SelectEndOfLine, Command::RowEnd, true},
+    {QKeySequence::MoveToStartOfDocument, Command::TextStart, false},
+    {QKeySequence::SelectStartOfDocument, Command::TextStart, true},
+    {QKeySequence::MoveToEndOfDocument, Command::TextEnd, false},
+    {QKeySequence::SelectEndOfDocument, Command::TextEnd, true},
+    {QKeySequence::Backspace, Command::EraseBack, false},
+    {QKeySequence::Delete, Command::EraseForward, false},
+    {QKeySequence::DeleteStartOfWord, Command::EraseWordBack, false},
+    {QKeySequence::DeleteEndOfWord, Command::EraseWordForward, false},
+    {QKeySequence::InsertParagraphSeparator, Command::NewLine, false},
+    {QKeySequence::InsertLineSeparator, Command::NewLine, false},
+};
+// clang-format on
+
+// Keys taken on every system besides the platform's: Ctrl+Y redoes (as on
+// Windows), Ctrl+Insert, Shift+Delete and Shift+Insert copy, cut and paste,
+// and Backspace, with Shift or without, erases (as in Qt's editors, which
+// take it outside the platform's table too).
+std::optional<KeyCommand> CommandOf(QKeyEvent* event)
+{
+    for (const KeyCommand& k : kKeyCommands) {
+        if (event->matches(k.key))
+            return k;
+    }
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_Y)
+        return KeyCommand{QKeySequence::Redo, Command::Redo, false};
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_Insert)
+        return KeyCommand{QKeySequence::Copy, Command::Copy, false};
+    if (modifiers == Qt::ShiftModifier && key == Qt::Key_Delete)
+        return KeyCommand{QKeySequence::Cut, Command::Cut, false};
+    if (modifiers == Qt::ShiftModifier && key == Qt::Key_Insert)
+        return KeyCommand{QKeySequence::Paste, Command::Paste, false};
+    if ((modifiers & ~Qt::ShiftModifier) == 0 && key == Qt::Key_Backspace)
+        return KeyCommand{QKeySequence::Backspace, Command::EraseBack, false};
+    return std::nullopt;
+}
+
+}  // namespace
+
 void DocumentEditor::keyPressEvent(QKeyEvent* event)
 {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    if (event == QKeySequence::Undo)
-        return Undo();
-    if (event == QKeySequence::Redo || (control && event->key() == Qt::Key_Y))
-        return Redo();
-    if (event == QKeySequence::SelectAll)
-        return SelectAll();
-    if (event == QKeySequence::Copy || (control && event->key() == Qt::Key_Insert))
-        return Copy();
-    if (event == QKeySequence::Cut || (shift && event->key() == Qt::Key_Delete))
-        return Cut();
-    if (event == QKeySequence::Paste || (shift && event->key() == Qt::Key_Insert))
-        return Paste();
-
-    const std::size_t length = document_.Length();
-    switch (event->key()) {
-    case Qt::Key_Left:
-        if (HasSelection() && !shift)
-            return MoveCaret(std::min(anchor_, caret_), false);
-        return MoveCaret(control ? document_.WordStartBefore(caret_) : document_.PrevChar(caret_), shift);
-    case Qt::Key_Right:
-        if (HasSelection() && !shift)
-            return MoveCaret(std::max(anchor_, caret_), false);
-        return MoveCaret(control ? document_.WordEndAfter(caret_) : document_.NextChar(caret_), shift);
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        if (wanted_x_ < 0)
-            wanted_x_ = CaretX() - viewport()->pos().x();
-        const int page = std::max(1, VisibleRows() - 1);
-        const int rows = event->key() == Qt::Key_Up       ? -1
-                         : event->key() == Qt::Key_Down   ? 1
-                         : event->key() == Qt::Key_PageUp ? -page
-                                                          : page;
-        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)
-            SetTop(Advance({top_piece_, top_row_}, rows));
-        return MoveCaret(MoveVertically(caret_, rows, wanted_x_), shift, true);
-    }
-    case Qt::Key_Home:
-        return MoveCaret(control ? 0 : RowStart(caret_), shift);
-    case Qt::Key_End:
-        return MoveCaret(control ? length : RowEnd(caret_), shift);
-    case Qt::Key_Backspace:
-        if (!HasSelection()) {
-            if (caret_ == 0)
-                return;
-            const std::size_t from = control ? document_.WordStartBefore(caret_) : document_.PrevChar(caret_);
-            document_.Replace(from, caret_ - from, {}, true);
-            caret_ = anchor_ = from;
-            return Changed();
-        }
-        return ReplaceSelection({}, false);
-    case Qt::Key_Delete:
-        if (!HasSelection()) {
-            if (caret_ >= length)
-                return;
-            const std::size_t to = control ? document_.WordEndAfter(caret_) : document_.NextChar(caret_);
-            document_.Replace(caret_, to - caret_, {}, true);
-            anchor_ = caret_;
-            return Changed();
-        }
-        return ReplaceSelection({}, false);
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return ReplaceSelection("\r\n", true);
-    default:
-        break;
+    const std::optional<KeyCommand> command = CommandOf(event);
+    if (command) {
+        Run(command->command, command->extend);
+        return;
     }
     const QString text = event->text();
     if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
@@ -795,6 +843,80 @@ void DocumentEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->ignore();
+}
+
+// Erases [from, to) as typing does: held-down keys join one step of undo.
+void DocumentEditor::Erase(std::size_t from, std::size_t to)
+{
+    if (from == to)
+        return;
+    document_.Replace(from, to - from, {}, true);
+    selection_ = {from, from};
+    Changed();
+}
+
+void DocumentEditor::Run(EditorCommand command, bool extend)
+{
+    const std::size_t caret = selection_.caret;
+    switch (command) {
+    case Command::Undo:
+        return Undo();
+    case Command::Redo:
+        return Redo();
+    case Command::SelectAll:
+        return SelectAll();
+    case Command::Copy:
+        return Copy();
+    case Command::Cut:
+        return Cut();
+    case Command::Paste:
+        return Paste();
+    case Command::CharLeft:  // a selection collapses to its start first
+        return MoveCaret(HasSelection() && !extend ? selection_.Begin() : document_.PrevChar(caret), extend);
+    case Command::CharRight:
+        return MoveCaret(HasSelection() && !extend ? selection_.End() : document_.NextChar(caret), extend);
+    case Command::WordLeft:
+        return MoveCaret(document_.WordStartBefore(caret), extend);
+    case Command::WordRight:
+        return MoveCaret(document_.WordEndAfter(caret), extend);
+    case Command::RowUp:
+    case Command::RowDown:
+    case Command::PageUp:
+    case Command::PageDown: {
+        if (wanted_x_ < 0)
+            wanted_x_ = CaretX() - viewport()->pos().x();
+        const int page = std::max(1, VisibleRows() - 1);
+        const int rows = command == Command::RowUp     ? -1
+                         : command == Command::RowDown ? 1
+                         : command == Command::PageUp  ? -page
+                                                       : page;
+        if (command == Command::PageUp || command == Command::PageDown)
+            SetTop(Advance({top_piece_, top_row_}, rows));
+        return MoveCaret(MoveVertically(caret, rows, wanted_x_), extend, true);
+    }
+    case Command::RowStart:
+        return MoveCaret(RowStart(caret), extend);
+    case Command::RowEnd:
+        return MoveCaret(RowEnd(caret), extend);
+    case Command::TextStart:
+        return MoveCaret(0, extend);
+    case Command::TextEnd:
+        return MoveCaret(document_.Length(), extend);
+    case Command::EraseBack:
+    case Command::EraseWordBack:
+        if (HasSelection())
+            return ReplaceSelection({}, false);
+        return Erase(command == Command::EraseWordBack ? document_.WordStartBefore(caret) : document_.PrevChar(caret),
+                     caret);
+    case Command::EraseForward:
+    case Command::EraseWordForward:
+        if (HasSelection())
+            return ReplaceSelection({}, false);
+        return Erase(caret,
+                     command == Command::EraseWordForward ? document_.WordEndAfter(caret) : document_.NextChar(caret));
+    case Command::NewLine:
+        return ReplaceSelection("\r\n", true);
+    }
 }
 
 void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
@@ -823,10 +945,10 @@ void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
         // Text around the caret the input method replaces (its units
         // counted from the caret, within the caret's piece, as it was told
         // the surrounding text).
-        const Pieces::Place place = pieces_.Of(caret_);
+        const Pieces::Place place = pieces_.Of(selection_.caret);
         const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
-        const auto caret_unit =
-            static_cast<long long>(EditorUnitsLength(std::string_view(bytes).substr(0, caret_ - place.begin)));
+        const auto caret_unit = static_cast<long long>(
+            EditorUnitsLength(std::string_view(bytes).substr(0, selection_.caret - place.begin)));
         const long long first = std::max(0LL, caret_unit + event->replacementStart());
         const long long last = std::max(first, caret_unit + event->replacementStart() + event->replacementLength());
         SetSelection(place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(first)),
@@ -839,7 +961,7 @@ void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
         if (a.type != QInputMethodEvent::Selection)
             continue;
         // The selection the input method asks for, in units of the caret's piece.
-        const Pieces::Place place = pieces_.Of(caret_);
+        const Pieces::Place place = pieces_.Of(selection_.caret);
         const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
         auto at = [&](int unit) {
             return place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(std::max(0, unit)));
@@ -864,14 +986,14 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
         // Within the piece that holds the caret (a line, or 64 KB of a long one).
-        const Pieces::Place place = self->pieces_.Of(caret_);
-        const std::size_t at = query == Qt::ImCursorPosition ? caret_ : anchor_;
+        const Pieces::Place place = self->pieces_.Of(selection_.caret);
+        const std::size_t at = query == Qt::ImCursorPosition ? selection_.caret : selection_.anchor;
         if (at < place.begin || at > place.end)
             return query == Qt::ImCursorPosition ? 0 : -1;
         return static_cast<int>(EditorUnitsLength(document_.Bytes(place.begin, at - place.begin)));
     }
     case Qt::ImSurroundingText: {
-        const Pieces::Place place = self->pieces_.Of(caret_);
+        const Pieces::Place place = self->pieces_.Of(selection_.caret);
         return FromUnits(NarrowToEditor(document_.Bytes(place.begin, place.end - place.begin)));
     }
     case Qt::ImCurrentSelection:
@@ -915,8 +1037,8 @@ void DocumentEditor::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const Document::Range word = document_.WordAt(PositionAt(event->position().toPoint()));
-    anchor_ = word.begin;
-    caret_ = word.end;
+    selection_.anchor = word.begin;
+    selection_.caret = word.end;
     document_.EndTyping();
     SetPrimarySelection();
     viewport()->update();

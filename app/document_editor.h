@@ -33,6 +33,8 @@ class QMimeData;
 
 namespace wexlor {
 
+enum class EditorCommand;
+
 class DocumentEditor : public QAbstractScrollArea, private Document::Watcher {
     Q_OBJECT
 
@@ -54,11 +56,12 @@ public:
     bool Modified() const { return document_.Modified(); }
 
     // Caret and selection, as byte positions at character starts.
-    std::size_t Caret() const noexcept { return caret_; }
-    std::size_t Anchor() const noexcept { return anchor_; }
+    const Selection& CurrentSelection() const noexcept { return selection_; }
+    std::size_t Caret() const noexcept { return selection_.caret; }
+    std::size_t Anchor() const noexcept { return selection_.anchor; }
     void SetSelection(std::size_t anchor, std::size_t caret);
     void SelectAll();
-    bool HasSelection() const noexcept { return anchor_ != caret_; }
+    bool HasSelection() const noexcept { return !selection_.Empty(); }
     // How many characters (a CR LF one) lie before pos, and where character
     // number `index` starts: positions as screen readers count them.
     int CharIndex(std::size_t pos) const;
@@ -164,6 +167,9 @@ private:
     void BeforeChange(std::size_t pos, std::size_t removed) override;
     void AfterChange(const Document::Change& change) override;
     void MoveCaret(std::size_t pos, bool extend, bool keep_x = false);
+    // Keys: what the key table names, and erasing as keys do.
+    void Run(EditorCommand command, bool extend);
+    void Erase(std::size_t from, std::size_t to);
     void InsertMime(const QMimeData* mime);
     void SetPrimarySelection();
     QString SelectedText() const;
@@ -171,8 +177,7 @@ private:
 
     Document document_;
     Pieces pieces_{document_};
-    std::size_t caret_ = 0;
-    std::size_t anchor_ = 0;
+    Selection selection_;
     int wanted_x_ = -1;  // the x that Up and Down keep to
     struct Preedit {  // the input method's text being composed at the caret
         QString text;

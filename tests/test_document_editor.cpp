@@ -158,6 +158,11 @@ private slots:
         QTest::newRow("typing replaces the selection") << QByteArray("abc") << 0 << keys({{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_X, none}}) << QByteArray("xc") << 1 << 1;
         QTest::newRow("Ctrl+A then Delete") << QByteArray("a\r\n\xD6\xD0") << 0 << keys({{Qt::Key_A, ctrl}, {Qt::Key_Delete, none}}) << QByteArray() << 0 << 0;
         QTest::newRow("Ctrl+Backspace a word") << QByteArray("one two") << 7 << keys({{Qt::Key_Backspace, ctrl}}) << QByteArray("one ") << 4 << 4;
+        QTest::newRow("Shift+Backspace erases as Backspace") << QByteArray("ab") << 2 << keys({{Qt::Key_Backspace, shift}}) << QByteArray("a") << 1 << 1;
+        QTest::newRow("Ctrl+Delete a word") << QByteArray("one two") << 0 << keys({{Qt::Key_Delete, ctrl}}) << QByteArray("two") << 0 << 0;
+        QTest::newRow("Left ends a selection at its start") << QByteArray("abc") << 0 << keys({{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Left, none}}) << QByteArray("abc") << 0 << 0;
+        QTest::newRow("Shift+Delete cuts, Shift+Insert pastes") << QByteArray("abc") << 0 << keys({{Qt::Key_Right, shift}, {Qt::Key_Delete, shift}, {Qt::Key_End, none}, {Qt::Key_Insert, shift}}) << QByteArray("bca") << 3 << 3;
+        QTest::newRow("Ctrl+Insert copies") << QByteArray("ab") << 0 << keys({{Qt::Key_Right, shift}, {Qt::Key_Insert, ctrl}, {Qt::Key_End, none}, {Qt::Key_Insert, shift}}) << QByteArray("aba") << 3 << 3;
         QTest::newRow("Ctrl+Z undoes typing at once") << QByteArray("a") << 1 << keys({{Qt::Key_B, none}, {Qt::Key_C, none}, {Qt::Key_Z, ctrl}}) << QByteArray("a") << 1 << 1;
         QTest::newRow("Ctrl+Y and Ctrl+Shift+Z redo") << QByteArray("a") << 1 << keys({{Qt::Key_B, none}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}, {Qt::Key_Z, ctrl}, {Qt::Key_Z, ctrl | shift}}) << QByteArray("ab") << 1 << 2;
         // clang-format on

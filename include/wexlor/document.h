@@ -25,6 +25,18 @@
 
 namespace wexlor {
 
+// A selection in a document: where it was started (the anchor) and where
+// the caret is, both at character starts; the bytes [Begin(), End()) are
+// selected, none when the two are the same.
+struct Selection {
+    std::size_t anchor = 0;
+    std::size_t caret = 0;
+    std::size_t Begin() const noexcept { return anchor < caret ? anchor : caret; }
+    std::size_t End() const noexcept { return anchor < caret ? caret : anchor; }
+    bool Empty() const noexcept { return anchor == caret; }
+    friend bool operator==(const Selection&, const Selection&) = default;
+};
+
 class Document {
 public:
     Document();
