@@ -30,7 +30,6 @@ constexpr std::size_t kCacheSize = 64;
 
 // Characters shown as a hex mark: bytes that are no character, and control
 // bytes (which would show as nothing); TAB is a character.
-bool ShownAsMark(char16_t unit) { return IsByteEscape(unit) || (unit < 0x20 && unit != u'\t') || unit == 0x7F; }
 
 }  // namespace
 
@@ -51,6 +50,7 @@ DocumentEditor::DocumentEditor(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("文档"));
     document_.SetWatcher(this);
+    UpdateStyle();
     UpdateScrollBar();
 }
 
@@ -74,101 +74,29 @@ int DocumentEditor::VisibleRows() const { return std::max(1, viewport()->height(
 // its entry meanwhile (a QTextLine taken from it stays valid).
 DocumentEditor::PieceRef DocumentEditor::LaidOut(const Pieces::Place& place)
 {
-    const int width = std::max(8, viewport()->width() - 4);
-    if (cache_version_ != document_.Version() || cache_width_ != width) {
-        cache_.clear();
-        cache_version_ = document_.Version();
-        cache_width_ = width;
-    }
-    for (const auto& piece : cache_) {
-        if (piece->begin == place.begin && piece->end == place.end)
-            return piece;
-    }
-    // Room for every piece in view and as many again, so that a paint never
-    // lays out a piece twice.
-    const std::size_t room = std::max<std::size_t>(kCacheSize, 2 * static_cast<std::size_t>(VisibleRows()) + 2);
-    while (cache_.size() >= room)
-        cache_.erase(cache_.begin());
-    const auto made = std::make_shared<Piece>();
-    cache_.push_back(made);
-    Piece& piece = *made;
-    piece.begin = place.begin;
-    piece.end = place.end;
+    style_.width = std::max(8, viewport()->width() - 4);
+    layouts_.SetRoom(std::max<std::size_t>(kCacheSize, 2 * static_cast<std::size_t>(VisibleRows()) + 2));
+    return layouts_.Get(place, style_, preedit_, PieceHoldsCaret(place) ? selection_.caret : Document::npos);
+}
 
-    // The bytes as the editors' text form, then hex marks for what is no
-    // character; the maps between bytes and shown units go along.
-    const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
-    const std::u16string units = NarrowToEditor(bytes);
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(units.size()));
-    piece.unit_of_byte.assign(bytes.size() + 1, -1);
-    std::size_t at = 0;
-    for (const char16_t unit : units) {
-        const auto b = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = NarrowLengthOfUnit(unit, b);
-        piece.unit_of_byte[at] = static_cast<int>(shown.size());
-        if (ShownAsMark(unit)) {
-            static const char digits[] = "0123456789ABCDEF";
-            piece.marks.emplace_back(static_cast<int>(shown.size()), 2);
-            shown += QLatin1Char(digits[b >> 4]);
-            shown += QLatin1Char(digits[b & 15]);
-            piece.byte_of_unit.push_back(static_cast<std::uint32_t>(at));
-        } else {
-            shown += QChar(unit);
-        }
-        piece.byte_of_unit.push_back(static_cast<std::uint32_t>(at));
-        at += length;
-    }
-    piece.unit_of_byte[bytes.size()] = static_cast<int>(shown.size());
-    piece.byte_of_unit.push_back(static_cast<std::uint32_t>(bytes.size()));
+void DocumentEditor::UpdateStyle()
+{
+    style_.font = font();
+    style_.mark_font = MarkFont();
+    style_.mark_digits = palette().color(QPalette::Base);  // light digits on the dark box
+    style_.row_height = RowHeight();
+    style_.tab_stop = fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8;
+}
 
-    piece.layout = std::make_unique<QTextLayout>(shown, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8);
-    piece.layout->setTextOption(option);
-    piece.layout->setCacheEnabled(true);
-    QList<QTextLayout::FormatRange> formats;
-    if (!preedit_.text.isEmpty() && PieceHoldsCaret(place)) {
-        // The input method's text shows at the caret, in the formats it asks
-        // for (underlined, the part being converted highlighted); units from
-        // the caret on move behind it.
-        piece.preedit_at = piece.unit_of_byte[selection_.caret - place.begin];
-        piece.preedit_length = static_cast<int>(preedit_.text.size());
-        piece.layout->setPreeditArea(piece.preedit_at, preedit_.text);
-        for (auto& [first, count] : piece.marks) {
-            if (first >= piece.preedit_at)
-                first += piece.preedit_length;
-        }
-        for (QTextLayout::FormatRange range : preedit_.formats) {
-            range.start += piece.preedit_at;
-            formats.append(range);
-        }
+void DocumentEditor::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange) {
+        UpdateStyle();
+        UpdateScrollBar();
+        viewport()->update();
     }
-    const QFont small = MarkFont();
-    for (const auto& [first, count] : piece.marks) {
-        QTextLayout::FormatRange range;
-        range.start = first;
-        range.length = count;
-        range.format.setFont(small);
-        range.format.setForeground(palette().color(QPalette::Base));  // light digits on the dark box
-        range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        range.format.setFontLetterSpacing(2);  // room for the box around the digits
-        formats.append(range);
-    }
-    piece.layout->setFormats(formats);
-
-    const int row_height = RowHeight();
-    piece.layout->beginLayout();
-    int rows = 0;
-    for (QTextLine line = piece.layout->createLine(); line.isValid(); line = piece.layout->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(2, rows * row_height));
-        ++rows;
-    }
-    piece.layout->endLayout();
-    piece.rows = std::max(1, rows);
-    return made;
 }
 
 // The digits of a hex mark: three quarters of the text's size.
@@ -184,20 +112,6 @@ bool DocumentEditor::PieceHoldsCaret(const Pieces::Place& place) const
     return selection_.caret >= place.begin &&
            (selection_.caret < place.end ||
             (selection_.caret == place.end && place.end == document_.LineEnd(place.line)));
-}
-
-int DocumentEditor::Piece::Unit(std::size_t offset) const
-{
-    const int unit = unit_of_byte[offset];
-    return preedit_at >= 0 && unit >= preedit_at ? unit + preedit_length : unit;
-}
-
-std::size_t DocumentEditor::Piece::Offset(int unit) const
-{
-    if (preedit_at >= 0 && unit > preedit_at)
-        unit = std::max(preedit_at, unit - preedit_length);  // inside the input method's text: the caret
-    unit = std::clamp(unit, 0, static_cast<int>(byte_of_unit.size()) - 1);
-    return byte_of_unit[static_cast<std::size_t>(unit)];
 }
 
 // ---- scrolling --------------------------------------------------------------------
@@ -551,6 +465,7 @@ void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 void DocumentEditor::AfterChange(const Document::Change& change)
 {
     pieces_.AfterChange(change);
+    layouts_.Changed(change);
     if (!told_.valid || !QAccessible::isActive())
         return;
     // The removed characters as blanks, as Qt's own editors tell them; the
@@ -940,7 +855,7 @@ void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
         underline.setFontUnderline(true);
         preedit_.formats.append({0, static_cast<int>(preedit_.text.size()), underline});
     }
-    cache_version_ = ~std::uint64_t{0};  // the piece with the caret shows the preedit text
+    layouts_.PreeditChanged();
     if (event->replacementStart() != 0 || event->replacementLength() > 0) {
         // Text around the caret the input method replaces (its units
         // counted from the caret, within the caret's piece, as it was told

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "piece_layouts.h"
 #include "wexlor/document.h"
 #include "wexlor/pieces.h"
 
@@ -99,6 +100,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -116,22 +118,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // A piece of a line, laid out; the map between its bytes and the units
-    // of its shown text.
-    struct Piece {
-        std::size_t begin = 0;  // bytes [begin, end) of the document
-        std::size_t end = 0;
-        std::unique_ptr<QTextLayout> layout;
-        std::vector<int> unit_of_byte;  // for each byte offset at a character start (no input method text)
-        std::vector<std::uint32_t> byte_of_unit;  // for each unit: the offset of its character
-        std::vector<std::pair<int, int>> marks;  // hex marks in the layout: first unit, unit count
-        int rows = 1;
-        int preedit_at = -1;  // where the input method's text shows, if in this piece
-        int preedit_length = 0;
-        int Unit(std::size_t offset) const;  // where the byte at offset shows in the layout
-        std::size_t Offset(int unit) const;  // the offset of the character a layout unit shows
-    };
-    using PieceRef = std::shared_ptr<const Piece>;
+    using PieceRef = PieceLayouts::PieceRef;
 
     int StepsPerPiece() const;
     PieceRef LaidOut(const Pieces::Place& place);
@@ -179,19 +166,13 @@ private:
     Pieces pieces_{document_};
     Selection selection_;
     int wanted_x_ = -1;  // the x that Up and Down keep to
-    struct Preedit {  // the input method's text being composed at the caret
-        QString text;
-        QList<QTextLayout::FormatRange> formats;
-        int cursor = 0;  // within the text; -1 hidden
-    };
-    Preedit preedit_;
+    PieceLayouts::Preedit preedit_;  // the input method's text being composed at the caret
     std::size_t top_piece_ = 0;
     int top_row_ = 0;
     bool setting_bar_ = false;  // the scroll bar is being set to the view, not the other way
-    // Laid-out pieces in view, dropped on every change or resize.
-    std::vector<std::shared_ptr<Piece>> cache_;
-    std::uint64_t cache_version_ = ~std::uint64_t{0};
-    int cache_width_ = -1;
+    PieceLayouts layouts_{document_};
+    PieceLayouts::Style style_;  // the width is set as pieces are laid out
+    void UpdateStyle();
     struct Told {  // a change being made, as screen readers count it
         bool valid = false;
         std::size_t index = 0;  // characters before it

@@ -682,6 +682,55 @@ private slots:
         }
     }
 
+    void piecesKeptAcrossChangesLookAsIfNew()
+    {
+        // Laid-out pieces the changes did not touch are kept (moved with
+        // their bytes); the view must look as a fresh editor's with the same
+        // text and top, after every change.
+        std::string text;
+        for (int k = 0; k < 30; ++k)
+            text += k % 7 == 3 ? std::string(3000, 'w') + " \xFF\x81\r\n"
+                               : "\xD6\xD0 line " + std::to_string(10 + k) + "\r\n";
+        editor->SetText(text);
+        editor->clearFocus();  // no caret in either picture
+        DocumentEditor fresh;
+        fresh.setFocusPolicy(Qt::NoFocus);
+        fresh.resize(editor->size());
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        // Lines of the same length, so that a piece that moved has the same
+        // bounds as another one had before.
+        const std::function<void()> changes[] = {
+            [&] { editor->SetSelection(3, 5), editor->InsertText(QStringLiteral("LI"), false); },
+            [&] { editor->SetSelection(12, 12), editor->InsertText(QStringLiteral("\u4E2D line 99\n"), false); },
+            [&] { editor->SetSelection(40, 40), editor->InsertText(QStringLiteral("ab"), true); },
+            [&] { editor->SetSelection(41, 41), editor->InsertText(QStringLiteral("c\n"), true); },
+            [&] { editor->SetSelection(3, 3), editor->InsertText(QStringLiteral("\u4E2D"), false); },
+            [&] { editor->SetSelection(1000, 1010), editor->DeleteSelection(); },
+            [&] { editor->Undo(); },
+            [&] { editor->SetSelection(200, 200), editor->InsertText(QString(5000, u'x'), false); },
+            [&] { editor->SetSelection(0, 30), editor->DeleteSelection(); },
+        };
+        int step = 0;
+        for (const auto& change : changes) {
+            for (const int value : {0, editor->verticalScrollBar()->maximum() / 3}) {
+                editor->verticalScrollBar()->setValue(value);
+                (void)editor->viewport()->grab();  // the pieces in view laid out before the change
+            }
+            change();
+            for (const int value : {0, editor->verticalScrollBar()->maximum() / 3}) {
+                editor->verticalScrollBar()->setValue(value);
+                fresh.SetText(std::string(editor->Text()));
+                QTRY_COMPARE(fresh.viewport()->size(), editor->viewport()->size());  // its scroll bar shown
+                fresh.verticalScrollBar()->setValue(value);
+                QCOMPARE(fresh.verticalScrollBar()->maximum(), editor->verticalScrollBar()->maximum());
+                QVERIFY2(editor->viewport()->grab().toImage() == fresh.viewport()->grab().toImage(),
+                         qPrintable(QStringLiteral("change %1, bar at %2").arg(step).arg(value)));
+            }
+            ++step;
+        }
+    }
+
     void screenReadersReadTheText()
     {
         Show(QByteArray("\xD6\xD0 ab\r\ncd"));
