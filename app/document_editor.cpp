@@ -168,20 +168,41 @@ void DocumentEditor::SetTop(RowRef top)
     viewport()->update();
 }
 
+// Rows of the last piece for the scroll bar's range, when it is long and
+// not laid out yet: the rows its bytes would fill (half a Chinese
+// character's width a byte); 0 when it is to be laid out. So a whole new
+// text of one long line lays out the piece in view only, not the last one
+// too; the range is exact once the last piece is laid out (Ctrl+End, the bar
+// dragged to its end), a few steps of tens of thousands off until then.
+int DocumentEditor::EstimatedRowsOfLast(const Pieces::Place& place) const
+{
+    constexpr std::size_t kCheap = 4096;  // bytes that lay out in well under a millisecond
+    if (place.end - place.begin <= kCheap || layouts_.Has(place))
+        return 0;
+    const double per_byte = fontMetrics().horizontalAdvance(QChar(u'\u4E2D')) / 2.0;
+    const double rows = static_cast<double>(place.end - place.begin) * per_byte / std::max(8, viewport()->width() - 4);
+    return static_cast<int>(std::min(rows + 1, static_cast<double>(INT_MAX / 2)));
+}
+
 void DocumentEditor::UpdateScrollBar()
 {
-    const RowRef last = LastTop();
     const int steps = StepsPerPiece();
-    auto value_of = [&](RowRef at) {
-        const int rows = LaidOut(pieces_.At(at.piece))->rows;
-        return static_cast<int>(at.piece) * steps + at.row * steps / rows;
-    };
+    auto value_of = [&](RowRef at, int rows) { return static_cast<int>(at.piece) * steps + at.row * steps / rows; };
+    int maximum = 0;
+    const std::size_t last_piece = PieceCount() - 1;
+    const int estimated = EstimatedRowsOfLast(pieces_.At(last_piece));
+    if (estimated >= VisibleRows()) {
+        maximum = value_of({last_piece, estimated - VisibleRows()}, estimated);
+    } else {
+        const RowRef last = LastTop();
+        maximum = value_of(last, LaidOut(pieces_.At(last.piece))->rows);
+    }
     setting_bar_ = true;
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, value_of(last));
+    bar->setRange(0, maximum);
     bar->setSingleStep(steps);
     bar->setPageStep(steps * VisibleRows());
-    bar->setValue(value_of({top_piece_, top_row_}));
+    bar->setValue(value_of({top_piece_, top_row_}, LaidOut(pieces_.At(top_piece_))->rows));
     setting_bar_ = false;
 }
 

@@ -129,6 +129,7 @@ private:
 
     // The view's top and the scroll bar.
     void UpdateScrollBar();
+    int EstimatedRowsOfLast(const Pieces::Place& place) const;
     void ScrollToTop(std::size_t piece, int row);
     void EnsureCaretVisible();
     struct RowRef {

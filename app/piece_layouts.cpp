@@ -50,6 +50,13 @@ PieceLayouts::PieceRef PieceLayouts::Get(const Pieces::Place& place, const Style
     return cache_.back();
 }
 
+bool PieceLayouts::Has(const Pieces::Place& place) const
+{
+    return std::any_of(cache_.begin(), cache_.end(), [&](const std::shared_ptr<Piece>& piece) {
+        return piece->begin == place.begin && piece->end == place.end;
+    });
+}
+
 void PieceLayouts::Changed(const Document::Change& change)
 {
     const auto delta = static_cast<std::ptrdiff_t>(change.inserted) - static_cast<std::ptrdiff_t>(change.removed);
@@ -73,7 +80,7 @@ void PieceLayouts::PreeditChanged()
 }
 
 std::shared_ptr<PieceLayouts::Piece> PieceLayouts::LayOut(const Pieces::Place& place, const Style& style,
-                                                         const Preedit& preedit, std::size_t preedit_at) const
+                                                          const Preedit& preedit, std::size_t preedit_at) const
 {
     const auto made = std::make_shared<Piece>();
     Piece& piece = *made;

@@ -76,6 +76,8 @@ public:
     // The input method's text changed: the piece that shows it goes.
     void PreeditChanged();
     void Clear() { cache_.clear(); }
+    // Whether the piece is laid out already (in the style last used).
+    bool Has(const Pieces::Place& place) const;
 
 private:
     std::shared_ptr<Piece> LayOut(const Pieces::Place& place, const Style& style, const Preedit& preedit,

@@ -302,6 +302,12 @@ private slots:
             text += i % 50 == 49 ? "\xA1\xA3" : "\xD6\xD0";
         editor->SetText(text);
         QTRY_VERIFY(editor->verticalScrollBar()->isVisible());
+        // The bar dragged to its end before the last piece was ever laid
+        // out: the text's end shows on the last row.
+        editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+        const int row = editor->fontMetrics().lineSpacing();
+        const int last_row = (editor->viewport()->height() / row - 1) * row + row / 2;
+        QCOMPARE(editor->RowEnd(editor->PositionAt(QPoint(10, last_row))), text.size());
         QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(editor->Caret(), text.size());
         QCOMPARE(editor->verticalScrollBar()->value(), editor->verticalScrollBar()->maximum());
