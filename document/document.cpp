@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -118,10 +119,20 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 std::size_t Document::Length() const noexcept { return impl_->text.size(); }
 void Document::SetWatcher(Watcher* watcher) noexcept { impl_->watcher = watcher; }
-unsigned char Document::At(std::size_t pos) const noexcept { return impl_->At(pos); }
+unsigned char Document::At(std::size_t pos) const noexcept { return pos < Length() ? impl_->At(pos) : 0; }
+
+// A stretch of bytes given to the public functions must lie in the text.
+void Document::CheckRange(const char* what, std::size_t pos, std::size_t count) const
+{
+    if (pos > Length() || count > Length() - pos) {
+        throw std::out_of_range(std::string("Document::") + what + ": bytes " + std::to_string(pos) + " to " +
+                                std::to_string(pos + count) + " of a text of " + std::to_string(Length()));
+    }
+}
 
 std::string Document::Bytes(std::size_t pos, std::size_t count) const
 {
+    CheckRange("Bytes", pos, count);
     std::string out(count, '\0');
     impl_->text.CopyOut(pos, count, out.data());
     return out;
@@ -208,6 +219,7 @@ void Document::RebuildLines()
 
 void Document::Replace(std::size_t pos, std::size_t count, std::string_view text, bool typing)
 {
+    CheckRange("Replace", pos, count);
     text = text.substr(0, text.find('\0'));
     if (count == 0 && text.empty())
         return;
@@ -507,7 +519,10 @@ bool Document::Modified() const
 // ---- lines ---------------------------------------------------------------------
 
 std::size_t Document::LineCount() const noexcept { return impl_->lines.Count(); }
-std::size_t Document::LineStart(std::size_t line) const noexcept { return impl_->lines.Start(line); }
+std::size_t Document::LineStart(std::size_t line) const noexcept
+{
+    return line < LineCount() ? impl_->lines.Start(line) : Length();
+}
 std::size_t Document::LineOf(std::size_t pos) const noexcept { return impl_->lines.LineOf(pos); }
 
 std::size_t Document::LineEnd(std::size_t line) const noexcept

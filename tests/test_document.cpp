@@ -522,6 +522,29 @@ TEST(Document, TheSavePointTellsWhetherTheTextChanged)
     EXPECT_FALSE(large.Modified());
 }
 
+TEST(Document, PositionsPastTheEndAreRefusedOrReadAsTheEnd)
+{
+    Document d = WithText("ab\r\ncd");
+    const std::function<void()> refused[] = {
+        [&] { d.Replace(7, 0, "x"); },
+        [&] { d.Replace(5, 2, {}); },
+        [&] { d.Replace(2, ~std::size_t{0}, {}); },
+        [&] { (void)d.Bytes(3, 4); },
+        [&] { (void)d.Bytes(~std::size_t{0}, 2); },
+    };
+    for (const auto& call : refused)
+        EXPECT_THROW(call(), std::out_of_range);
+    EXPECT_EQ(d.View(), "ab\r\ncd");
+    EXPECT_EQ(d.At(6), 0);
+    EXPECT_EQ(d.LineStart(5), 6u);
+    EXPECT_EQ(d.LineEnd(5), 6u);
+    EXPECT_EQ(d.LineOf(100), 1u);
+    EXPECT_EQ(d.CharLength(100), 0u);
+    EXPECT_EQ(d.CharStartAtOrBefore(100), 6u);
+    d.Replace(6, 0, "e");  // at the end is in the text
+    EXPECT_EQ(d.View(), "ab\r\ncde");
+}
+
 TEST(Document, Words)
 {
     Document d = WithText("hello  world_1, \xD6\xD0\xCE\xC4x\r\nend");

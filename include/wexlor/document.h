@@ -45,6 +45,9 @@ public:
     Document& operator=(Document&&) noexcept;
 
     // ---- the bytes --------------------------------------------------------
+    // Stretches of bytes past the end are refused (std::out_of_range, by
+    // Bytes and Replace); single positions past it read as the end (At
+    // gives 0, a line past the last starts at the end).
     std::size_t Length() const noexcept;
     bool Empty() const noexcept { return Length() == 0; }
     unsigned char At(std::size_t pos) const noexcept;
@@ -161,6 +164,7 @@ private:
     bool typing_open_ = false;
     std::size_t history_limit_ = std::size_t{256} << 20;
 
+    void CheckRange(const char* what, std::size_t pos, std::size_t count) const;
     void Edit(std::size_t pos, std::size_t count, std::string_view text);
     std::string TakeAll();
     std::string TakeOut(std::size_t pos, std::size_t length);
