@@ -371,12 +371,12 @@ int main(int argc, char* argv[])
         return times[times.size() / 2];
     };
     // Each against a small text of the same kind that is laid out as the end
-    // of the large one is: 1 KB of lines, and 64 KB without a break (one
-    // whole piece, as the last piece of the large one is).
+    // of the large one is: 1 KB of lines, and 16 KB without a break (one
+    // piece of the size a long line's last piece has).
     rows.push_back({"Ctrl+End + repaint, 50 MB / 1 KB, CR LF", ctrl_end(crlf) / ctrl_end(crlf.substr(0, 1024)), 2});
     rows.push_back({"Ctrl+End + repaint, 50 MB / 1 KB, LF", ctrl_end(lf) / ctrl_end(lf.substr(0, 1024)), 2});
     rows.push_back(
-        {"Ctrl+End + repaint, 50 MB / 64 KB, without a break", ctrl_end(flat) / ctrl_end(flat.substr(0, 65536)), 2});
+        {"Ctrl+End + repaint, 50 MB / 16 KB, without a break", ctrl_end(flat) / ctrl_end(flat.substr(0, 16384)), 2});
 
     // Typing a character (and its repaint): 50 MB vs 1 KB.
     const double typing_small = TypingAtTheEnd(window, crlf.substr(0, 1024));

@@ -8,7 +8,7 @@ namespace {
 
 std::size_t PiecesOfLength(std::size_t length)
 {
-    return length == 0 ? 1 : (length + Pieces::kBytes - 1) / Pieces::kBytes;
+    return length <= Pieces::kWholeLine ? 1 : (length + Pieces::kLongLinePiece - 1) / Pieces::kLongLinePiece;
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ void Pieces::Scan(std::size_t first, std::size_t last, std::vector<LongLine>& ou
     for (std::size_t line = first; line <= last && line < lines; ++line) {
         const std::size_t start = next_start;
         next_start = line + 1 < lines ? document_.LineStart(line + 1) : document_.Length();
-        if (next_start - start <= kBytes)
+        if (next_start - start <= kWholeLine)
             continue;  // line break included: certainly one piece
         const std::size_t pieces = PiecesOfLength(document_.LineEnd(line) - start);
         if (pieces > 1)
@@ -86,7 +86,7 @@ void Pieces::Sum()
     count_ = document_.LineCount() + extra;
 }
 
-// Where piece k of a line of `count` pieces begins: near k * kBytes, where a
+// Where piece k of a line of `count` pieces begins: near k * kLongLinePiece, where a
 // character starts by the byte before it alone (found at once), or else at
 // the character start before it.
 std::size_t Pieces::Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const
@@ -95,8 +95,8 @@ std::size_t Pieces::Boundary(std::size_t start, std::size_t end, std::size_t k, 
         return start;
     if (k >= count)
         return end;
-    const std::size_t pos = start + k * kBytes;
-    const std::size_t local = document_.LocalWrapPointAtOrAfter(pos, kBytes / 2);
+    const std::size_t pos = start + k * kLongLinePiece;
+    const std::size_t local = document_.LocalWrapPointAtOrAfter(pos, kLongLinePiece / 2);
     if (local != Document::npos && local < end)
         return local;
     return document_.CharStartAtOrBefore(pos);
@@ -144,7 +144,7 @@ Pieces::Place Pieces::Of(std::size_t pos) const
     const std::size_t start = document_.LineStart(line);
     const std::size_t end = document_.LineEnd(line);
     const std::size_t count = PiecesOfLength(end - start);
-    std::size_t k = std::min((pos - start) / kBytes, count - 1);
+    std::size_t k = std::min((pos - start) / kLongLinePiece, count - 1);
     auto boundary = [&](std::size_t i) { return Boundary(start, end, i, count); };
     if (k > 0 && pos < boundary(k))
         --k;

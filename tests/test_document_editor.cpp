@@ -630,10 +630,10 @@ private slots:
 
     void paragraphsUpTo64KBWrapAsOne()
     {
-        // A 13.5 KB paragraph of Chinese and English wraps exactly as Qt
+        // A 60 KB paragraph of Chinese and English wraps exactly as Qt
         // wraps it whole.
         QByteArray paragraph;
-        while (paragraph.size() < 13500)
+        while (paragraph.size() < 60000)
             paragraph += "\xD6\xD0\xCE\xC4\xBE\xE4\xD7\xD3\xA3\xAC some words here. ";
         Show(paragraph);
         QTextLayout whole(ReaderTextOf(paragraph), editor->font());

@@ -38,7 +38,8 @@ std::string Violation(Document& document, const Pieces& pieces)
         const std::size_t line_end = document.LineEnd(line);
         if (place.end < place.begin || place.end > line_end || (place.end == place.begin && place.begin != line_end))
             return at + "empty or past its line";
-        if (place.end - place.begin > Pieces::kBytes * 3 / 2)
+        const bool whole_line = place.begin == document.LineStart(line) && place.end == line_end;
+        if (place.end - place.begin > (whole_line ? Pieces::kWholeLine : Pieces::kLongLinePiece * 3 / 2))
             return at + "too long";
         for (const std::size_t pos : {place.begin, place.end - (place.end > place.begin ? 1 : 0)}) {
             if (pieces.Of(pos).index != k)
@@ -76,7 +77,8 @@ TEST(Pieces, TileEveryLineAtCharacterStarts)
         {"empty", ""},
         {"short lines, every break", "a\r\n\xD6\xD0\nb\rc\r\n\r\n\n\rend"},
         {"a line of 4 KB", Repeat("\xD6\xD0 ab ", 4096)},
-        {"a line just over one piece", std::string(Pieces::kBytes + 1, 'x') + "\r\n"},
+        {"a line of as many bytes as one piece takes", std::string(Pieces::kWholeLine, 'x') + "\r\nnext"},
+        {"a line just over one piece", std::string(Pieces::kWholeLine + 1, 'x') + "\r\n"},
         {"a line of 2 MB of words", Repeat("some words \xD6\xD0\xCE\xC4, ", 2 << 20) + "\nnext"},
         {"a line of 2 MB of ASCII without a blank", std::string(2 << 20, 'w')},
         {"runs of lead bytes, pairs at even and odd places", chinese + "\r\na" + chinese},

@@ -2,12 +2,14 @@
 // The document's lines cut into pieces that are laid out on their own, so
 // that only what is in view is ever laid out, however long a line is.
 //
-// A line (without its break) of up to kBytes is one piece. A longer line
-// of n bytes has ceil(n / kBytes) pieces; piece k begins near k * kBytes,
-// where the text may wrap anyway and a character starts by the byte before
-// it alone (after a blank, or where a double-byte character begins), else
-// at the character start before that place. So a boundary is found from
-// the bytes around it, never by walking the line.
+// A line (without its break) of up to kWholeLine bytes is one piece, so a
+// paragraph of that size wraps as one. A longer line of n bytes has
+// ceil(n / kLongLinePiece) pieces (small, so that each lays out fast);
+// piece k begins near k * kLongLinePiece, where the text may wrap anyway
+// and a character starts by the byte before it alone (after a blank, or
+// where a double-byte character begins), else at the character start
+// before that place. So a boundary is found from the bytes around it, never
+// by walking the line.
 //
 // Pieces are numbered over the whole document. The count is kept from the
 // document's change notices: a change looks again at the lines it touched
@@ -22,7 +24,8 @@ namespace wexlor {
 
 class Pieces : public Document::Watcher {
 public:
-    static constexpr std::size_t kBytes = 65536;
+    static constexpr std::size_t kWholeLine = 65536;
+    static constexpr std::size_t kLongLinePiece = 16384;
 
     // The pieces of the document as it is; kept up to date when given its
     // change notices (BeforeChange and AfterChange, as the document tells them).
