@@ -19,17 +19,15 @@
 #include <climits>
 
 #include "document_accessible.h"
+#include "editor_keys.h"
 #include "qt_text.h"
 #include "wexlor/codepage936.h"
 
 namespace wexlor {
 namespace {
 
-// Laid-out pieces kept between paints.
+// Laid-out pieces kept between paints, at least.
 constexpr std::size_t kCacheSize = 64;
-
-// Characters shown as a hex mark: bytes that are no character, and control
-// bytes (which would show as nothing); TAB is a character.
 
 }  // namespace
 
@@ -643,127 +641,14 @@ bool DocumentEditor::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         // Keys the editor handles itself go to it, not to a shortcut.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste ||
-            key == QKeySequence::Undo || key == QKeySequence::Redo || key == QKeySequence::SelectAll ||
-            (!key->text().isEmpty() && key->text().at(0).isPrint() &&
-             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
+        if (CommandOf(key) || (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
             event->accept();
             return true;
         }
     }
     return QAbstractScrollArea::event(event);
 }
-
-// ---- keys ----------------------------------------------------------------------------
-
-namespace {
-
-}  // namespace
-
-// What a key asks of the editor.
-enum class EditorCommand {
-    Undo,
-    Redo,
-    SelectAll,
-    Copy,
-    Cut,
-    Paste,
-    CharLeft,
-    CharRight,
-    WordLeft,
-    WordRight,
-    RowUp,
-    RowDown,
-    PageUp,
-    PageDown,
-    RowStart,
-    RowEnd,
-    TextStart,
-    TextEnd,
-    EraseBack,
-    EraseForward,
-    EraseWordBack,
-    EraseWordForward,
-    NewLine,
-};
-
-namespace {
-using Command = EditorCommand;
-
-// The keys of the platform's conventions, as Qt's own editors take them;
-// `extend`: the move extends the selection.
-struct KeyCommand {
-    QKeySequence::StandardKey key;
-    Command command;
-    bool extend;
-};
-// clang-format off
-constexpr KeyCommand kKeyCommands[] = {
-    {QKeySequence::Undo, Command::Undo, false},
-    {QKeySequence::Redo, Command::Redo, false},
-    {QKeySequence::SelectAll, Command::SelectAll, false},
-    {QKeySequence::Copy, Command::Copy, false},
-    {QKeySequence::Cut, Command::Cut, false},
-    {QKeySequence::Paste, Command::Paste, false},
-    {QKeySequence::MoveToPreviousChar, Command::CharLeft, false},
-    {QKeySequence::SelectPreviousChar, Command::CharLeft, true},
-    {QKeySequence::MoveToNextChar, Command::CharRight, false},
-    {QKeySequence::SelectNextChar, Command::CharRight, true},
-    {QKeySequence::MoveToPreviousWord, Command::WordLeft, false},
-    {QKeySequence::SelectPreviousWord, Command::WordLeft, true},
-    {QKeySequence::MoveToNextWord, Command::WordRight, false},
-    {QKeySequence::SelectNextWord, Command::WordRight, true},
-    {QKeySequence::MoveToPreviousLine, Command::RowUp, false},
-    {QKeySequence::SelectPreviousLine, Command::RowUp, true},
-    {QKeySequence::MoveToNextLine, Command::RowDown, false},
-    {QKeySequence::SelectNextLine, Command::RowDown, true},
-    {QKeySequence::MoveToPreviousPage, Command::PageUp, false},
-    {QKeySequence::SelectPreviousPage, Command::PageUp, true},
-    {QKeySequence::MoveToNextPage, Command::PageDown, false},
-    {QKeySequence::SelectNextPage, Command::PageDown, true},
-    {QKeySequence::MoveToStartOfLine, Command::RowStart, false},
-    {QKeySequence::SelectStartOfLine, Command::RowStart, true},
-    {QKeySequence::MoveToEndOfLine, Command::RowEnd, false},
-    {QKeySequence::SelectEndOfLine, Command::RowEnd, true},
-    {QKeySequence::MoveToStartOfDocument, Command::TextStart, false},
-    {QKeySequence::SelectStartOfDocument, Command::TextStart, true},
-    {QKeySequence::MoveToEndOfDocument, Command::TextEnd, false},
-    {QKeySequence::SelectEndOfDocument, Command::TextEnd, true},
-    {QKeySequence::Backspace, Command::EraseBack, false},
-    {QKeySequence::Delete, Command::EraseForward, false},
-    {QKeySequence::DeleteStartOfWord, Command::EraseWordBack, false},
-    {QKeySequence::DeleteEndOfWord, Command::EraseWordForward, false},
-    {QKeySequence::InsertParagraphSeparator, Command::NewLine, false},
-    {QKeySequence::InsertLineSeparator, Command::NewLine, false},
-};
-// clang-format on
-
-// Keys taken on every system besides the platform's: Ctrl+Y redoes (as on
-// Windows), Ctrl+Insert, Shift+Delete and Shift+Insert copy, cut and paste,
-// and Backspace, with Shift or without, erases (as in Qt's editors, which
-// take it outside the platform's table too).
-std::optional<KeyCommand> CommandOf(QKeyEvent* event)
-{
-    for (const KeyCommand& k : kKeyCommands) {
-        if (event->matches(k.key))
-            return k;
-    }
-    const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (modifiers == Qt::ControlModifier && key == Qt::Key_Y)
-        return KeyCommand{QKeySequence::Redo, Command::Redo, false};
-    if (modifiers == Qt::ControlModifier && key == Qt::Key_Insert)
-        return KeyCommand{QKeySequence::Copy, Command::Copy, false};
-    if (modifiers == Qt::ShiftModifier && key == Qt::Key_Delete)
-        return KeyCommand{QKeySequence::Cut, Command::Cut, false};
-    if (modifiers == Qt::ShiftModifier && key == Qt::Key_Insert)
-        return KeyCommand{QKeySequence::Paste, Command::Paste, false};
-    if ((modifiers & ~Qt::ShiftModifier) == 0 && key == Qt::Key_Backspace)
-        return KeyCommand{QKeySequence::Backspace, Command::EraseBack, false};
-    return std::nullopt;
-}
-
-}  // namespace
 
 void DocumentEditor::keyPressEvent(QKeyEvent* event)
 {
@@ -795,62 +680,63 @@ void DocumentEditor::Run(EditorCommand command, bool extend)
 {
     const std::size_t caret = selection_.caret;
     switch (command) {
-    case Command::Undo:
+    case EditorCommand::Undo:
         return Undo();
-    case Command::Redo:
+    case EditorCommand::Redo:
         return Redo();
-    case Command::SelectAll:
+    case EditorCommand::SelectAll:
         return SelectAll();
-    case Command::Copy:
+    case EditorCommand::Copy:
         return Copy();
-    case Command::Cut:
+    case EditorCommand::Cut:
         return Cut();
-    case Command::Paste:
+    case EditorCommand::Paste:
         return Paste();
-    case Command::CharLeft:  // a selection collapses to its start first
+    case EditorCommand::CharLeft:  // a selection collapses to its start first
         return MoveCaret(HasSelection() && !extend ? selection_.Begin() : document_.PrevChar(caret), extend);
-    case Command::CharRight:
+    case EditorCommand::CharRight:
         return MoveCaret(HasSelection() && !extend ? selection_.End() : document_.NextChar(caret), extend);
-    case Command::WordLeft:
+    case EditorCommand::WordLeft:
         return MoveCaret(document_.WordStartBefore(caret), extend);
-    case Command::WordRight:
+    case EditorCommand::WordRight:
         return MoveCaret(document_.WordEndAfter(caret), extend);
-    case Command::RowUp:
-    case Command::RowDown:
-    case Command::PageUp:
-    case Command::PageDown: {
+    case EditorCommand::RowUp:
+    case EditorCommand::RowDown:
+    case EditorCommand::PageUp:
+    case EditorCommand::PageDown: {
         if (wanted_x_ < 0)
             wanted_x_ = CaretX() - viewport()->pos().x();
         const int page = std::max(1, VisibleRows() - 1);
-        const int rows = command == Command::RowUp     ? -1
-                         : command == Command::RowDown ? 1
-                         : command == Command::PageUp  ? -page
-                                                       : page;
-        if (command == Command::PageUp || command == Command::PageDown)
+        const int rows = command == EditorCommand::RowUp     ? -1
+                         : command == EditorCommand::RowDown ? 1
+                         : command == EditorCommand::PageUp  ? -page
+                                                             : page;
+        if (command == EditorCommand::PageUp || command == EditorCommand::PageDown)
             SetTop(Advance({top_piece_, top_row_}, rows));
         return MoveCaret(MoveVertically(caret, rows, wanted_x_), extend, true);
     }
-    case Command::RowStart:
+    case EditorCommand::RowStart:
         return MoveCaret(RowStart(caret), extend);
-    case Command::RowEnd:
+    case EditorCommand::RowEnd:
         return MoveCaret(RowEnd(caret), extend);
-    case Command::TextStart:
+    case EditorCommand::TextStart:
         return MoveCaret(0, extend);
-    case Command::TextEnd:
+    case EditorCommand::TextEnd:
         return MoveCaret(document_.Length(), extend);
-    case Command::EraseBack:
-    case Command::EraseWordBack:
+    case EditorCommand::EraseBack:
+    case EditorCommand::EraseWordBack:
         if (HasSelection())
             return ReplaceSelection({}, false);
-        return Erase(command == Command::EraseWordBack ? document_.WordStartBefore(caret) : document_.PrevChar(caret),
+        return Erase(command == EditorCommand::EraseWordBack ? document_.WordStartBefore(caret)
+                                                             : document_.PrevChar(caret),
                      caret);
-    case Command::EraseForward:
-    case Command::EraseWordForward:
+    case EditorCommand::EraseForward:
+    case EditorCommand::EraseWordForward:
         if (HasSelection())
             return ReplaceSelection({}, false);
-        return Erase(caret,
-                     command == Command::EraseWordForward ? document_.WordEndAfter(caret) : document_.NextChar(caret));
-    case Command::NewLine:
+        return Erase(caret, command == EditorCommand::EraseWordForward ? document_.WordEndAfter(caret)
+                                                                       : document_.NextChar(caret));
+    case EditorCommand::NewLine:
         return ReplaceSelection("\r\n", true);
     }
 }
@@ -921,7 +807,7 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
         return font();
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
-        // Within the piece that holds the caret (a line, or 64 KB of a long one).
+        // Within the piece that holds the caret (a line, or a part of a long one).
         const Pieces::Place place = self->pieces_.Of(selection_.caret);
         const std::size_t at = query == Qt::ImCursorPosition ? selection_.caret : selection_.anchor;
         if (at < place.begin || at > place.end)

@@ -3,11 +3,12 @@
 // through QTextLayout for the part in view only.
 //
 // Lines are laid out in pieces (wexlor/pieces.h: a line of up to 64 KB is
-// one piece and wraps as one; a line of 50 MB without a break is 800), so
-// that only what is in view is ever laid out, however long a line is. The
-// vertical scroll bar counts pieces; the view's top is a piece and a row
-// within it. Each piece wraps at the editor's width (CJK text between any
-// two characters); a longer line's pieces each begin a new row.
+// one piece and wraps as one; a longer line is cut into parts of about 16
+// KB where it may wrap anyway), so that only what is in view is ever laid
+// out, however long a line is. The vertical scroll bar counts pieces; the
+// view's top is a piece and a row within it. Each piece wraps at the
+// editor's width (CJK text between any two characters); a longer line's
+// pieces each begin a new row.
 //
 // Bytes that are no character, and control bytes, are shown as small hex
 // marks on a filled box ("FF"); line breaks (CR LF, LF, CR) end lines and are never
