@@ -1,6 +1,7 @@
 // libFuzzer target: the document under random edits, typing, whole new
-// texts (zero bytes included), undo and redo, against a std::string model,
-// the reference line and character starts, and the change notices.
+// texts (zero bytes included), undo, redo and saves, against a std::string
+// model, the reference line and character starts, the change notices, and
+// the save point (never "unchanged" for a changed text).
 //
 // The input is a script: each operation takes a byte for its kind and its
 // position, then what it needs (a length byte, then that many bytes of text).
@@ -94,7 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The texts between steps of undo, and how many of them are done.
     std::vector<std::string> states{""};
     std::size_t done = 0;
+    // The save point: the state saved (none once a change after undoing
+    // past it drops it from the history) and its text.
+    constexpr std::size_t kLost = ~std::size_t{0};
+    std::size_t saved = 0;
+    std::string saved_text;
     auto step = [&](const std::string& text) {
+        if (saved != kLost && saved > done)
+            saved = kLost;
         states.resize(done + 1);
         states.push_back(text);
         ++done;
@@ -103,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!script.Done()) {
         const unsigned op = script.Byte();
         const std::size_t pos = text.empty() ? 0 : script.Byte() * 257 % (text.size() + 1);
-        switch (op % 5) {
+        switch (op % 6) {
         case 0: {  // a change of its own
             const std::size_t count = std::min<std::size_t>(script.Byte() % 6, text.size() - pos);
             const std::string insert = script.Text(6);
@@ -151,8 +159,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 text = states[++done];
             }
             break;
+        case 5:
+            d.MarkSaved();
+            saved = done;
+            saved_text = text;
+            break;
         }
         ExpectAgrees(d, text, mirror);
+        const bool modified = d.Modified();
+        Check(modified || text == saved_text);
+        if (saved == kLost)
+            Check(modified);
+        if (saved == done)
+            Check(!modified);
     }
     while (d.CanUndo())
         d.Undo();
