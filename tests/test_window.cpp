@@ -316,11 +316,12 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("WEXLOR_WM"))
             QSKIP("needs a window manager: runs under Xvfb and openbox in the desktop tests");
-        QTRY_VERIFY(form->frameGeometry().size() != form->size());
+        // A busy machine's window manager may take its time to frame the window.
+        QTRY_VERIFY_WITH_TIMEOUT(form->frameGeometry().size() != form->size(), 30000);
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QPoint expected =
             PlacedPosition(screen->geometry(), screen->availableGeometry(), form->frameGeometry().size());
-        QTRY_COMPARE(form->frameGeometry().topLeft(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry().topLeft(), expected, 30000);
     }
 
     void screenReadersSeeAWindowAndANamedDocument()

@@ -31,7 +31,13 @@ export DISPLAY=":$(cat "$work/display")"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# A busy machine may take a while: up to a minute, then a clear failure.
+managed=
+for _ in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { managed=yes; break; }
+    sleep 0.1
+done
+[ -n "$managed" ] || { echo "desktop: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
 
 # The accessibility bus and its registry, started now rather than by the
 # first program that asks, which would wait for them.
