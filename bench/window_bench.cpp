@@ -277,6 +277,24 @@ int Scale(int argc, char* argv[])
     return 0;
 }
 
+// The table of rows, each against its goal.
+int PrintRows(const std::vector<Row>& rows)
+{
+    std::printf("\n%-62s %10s %8s\n", "window (same run)", "measured", "goal");
+    int missed = 0;
+    for (const Row& row : rows) {
+        if (row.goal == 0) {
+            std::printf("%-62s %10.2f\n", row.what.c_str(), row.value);
+            continue;
+        }
+        const bool met = row.value <= row.goal;
+        missed += met ? 0 : 1;
+        std::printf("%-62s %10.2f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal, met ? "ok" : "MISSED");
+    }
+    std::printf("%d goals missed\n", missed);
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "--import-peak") == 0)
@@ -286,7 +304,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     Window window;
     std::vector<Row> rows;
-    constexpr int kRuns = 5;
+    // --import: the import rows alone, with more runs (they are the noisiest).
+    const bool import_only = argc == 2 && std::strcmp(argv[1], "--import") == 0;
+    const int kRuns = import_only ? 11 : 5;
 
     const std::string crlf = RealText(50 * kMB, "\r\n");
     const std::string lf = RealText(50 * kMB, "\n");
@@ -325,6 +345,11 @@ int main(int argc, char* argv[])
             import_lf = m.ours;
     }
     rows.push_back({"import time LF / CR LF", import_lf / import_crlf, 1.1});
+    if (import_only) {
+        for (const fs::path& file : {crlf_file, lf_file, flat_file, utf8_file})
+            fs::remove(file);
+        return PrintRows(rows);
+    }
 
     // The commands on 50 MB vs the core function alone on the same bytes.
     auto command = [&](const char* label, const char* slot, const std::function<void()>& core) {
@@ -412,17 +437,5 @@ int main(int argc, char* argv[])
     for (const fs::path& file : {crlf_file, lf_file, flat_file, utf8_file})
         fs::remove(file);
 
-    std::printf("\n%-62s %10s %8s\n", "window (same run)", "measured", "goal");
-    int missed = 0;
-    for (const Row& row : rows) {
-        if (row.goal == 0) {
-            std::printf("%-62s %10.2f\n", row.what.c_str(), row.value);
-            continue;
-        }
-        const bool met = row.value <= row.goal;
-        missed += met ? 0 : 1;
-        std::printf("%-62s %10.2f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal, met ? "ok" : "MISSED");
-    }
-    std::printf("%d goals missed\n", missed);
-    return 0;
+    return PrintRows(rows);
 }

@@ -23,16 +23,25 @@ Pieces::Pieces(const Document& document) : document_(document)
 // beyond the first.
 void Pieces::Scan(std::size_t first, std::size_t last, std::vector<LongLine>& out) const
 {
+    // A run of lines whose starts lie no further apart than one piece holds
+    // no long line: runs of this many lines are passed over at once.
+    constexpr std::size_t kRun = 256;
     const std::size_t lines = document_.LineCount();
-    std::size_t next_start = document_.LineStart(first);
-    for (std::size_t line = first; line <= last && line < lines; ++line) {
-        const std::size_t start = next_start;
-        next_start = line + 1 < lines ? document_.LineStart(line + 1) : document_.Length();
-        if (next_start - start <= kWholeLine)
-            continue;  // line break included: certainly one piece
-        const std::size_t pieces = PiecesOfLength(document_.LineEnd(line) - start);
-        if (pieces > 1)
-            out.push_back({line, pieces - 1});
+    const std::size_t end = std::min(last + 1, lines);
+    auto start_of = [&](std::size_t line) { return line < lines ? document_.LineStart(line) : document_.Length(); };
+    for (std::size_t line = first; line < end;) {
+        const std::size_t start = document_.LineStart(line);
+        if (line + kRun <= end && start_of(line + kRun) - start <= kWholeLine) {
+            line += kRun;
+            continue;
+        }
+        // Line break included: certainly one piece when no longer than one.
+        if (start_of(line + 1) - start > kWholeLine) {
+            const std::size_t pieces = PiecesOfLength(document_.LineEnd(line) - start);
+            if (pieces > 1)
+                out.push_back({line, pieces - 1});
+        }
+        ++line;
     }
 }
 

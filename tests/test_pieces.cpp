@@ -72,6 +72,9 @@ std::string Repeat(std::string_view part, std::size_t bytes)
 TEST(Pieces, TileEveryLineAtCharacterStarts)
 {
     const std::string chinese = Repeat("\xD6\xD0\xCE\xC4", 200000);  // lead bytes only: no local wrap point
+    std::string among_short;  // long lines among runs of short ones, anywhere in a run
+    for (int k = 0; k < 1200; ++k)
+        among_short += k == 300 || k == 555 || k == 1199 ? std::string(70000, 'y') + "\n" : "\xD6\xD0 x\r\n";
     // clang-format off
     const std::pair<const char*, std::string> texts[] = {
         {"empty", ""},
@@ -84,6 +87,7 @@ TEST(Pieces, TileEveryLineAtCharacterStarts)
         {"runs of lead bytes, pairs at even and odd places", chinese + "\r\na" + chinese},
         {"lone CRs between long lines", Repeat("\xB0\xA1\xB0", 70000) + "\r" + Repeat("ab\xB0", 140000) + "\r\r"},
         {"bytes that are no character", Repeat("\xFF\x81\x80 a", 300000)},
+        {"long lines among many short ones", among_short},
     };
     // clang-format on
     for (const auto& [name, text] : texts) {
