@@ -26,9 +26,6 @@
 namespace wexlor {
 namespace {
 
-// Laid-out pieces kept between paints, at least.
-constexpr std::size_t kCacheSize = 64;
-
 }  // namespace
 
 DocumentEditor::DocumentEditor(QWidget* parent) : QAbstractScrollArea(parent)
@@ -56,34 +53,15 @@ DocumentEditor::~DocumentEditor() { document_.SetWatcher(nullptr); }
 
 // ---- pieces ----------------------------------------------------------------------
 
-// Scroll bar steps of one piece: 64, fewer when there are so many pieces
-// that the bar's range would overflow.
-int DocumentEditor::StepsPerPiece() const
-{
-    const long long steps = std::max<long long>(1, INT_MAX / 2 / static_cast<long long>(pieces_.Count() + 1));
-    return static_cast<int>(std::min<long long>(64, steps));
-}
-
-int DocumentEditor::RowHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
-
-int DocumentEditor::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
-
-// A laid-out piece lives as long as someone holds it: the cache may drop
-// its entry meanwhile (a QTextLine taken from it stays valid).
-DocumentEditor::PieceRef DocumentEditor::LaidOut(const Pieces::Place& place)
-{
-    style_.width = std::max(8, viewport()->width() - 4);
-    layouts_.SetRoom(std::max<std::size_t>(kCacheSize, 2 * static_cast<std::size_t>(VisibleRows()) + 2));
-    return layouts_.Get(place, style_, preedit_, PieceHoldsCaret(place) ? selection_.caret : Document::npos);
-}
-
 void DocumentEditor::UpdateStyle()
 {
-    style_.font = font();
-    style_.mark_font = MarkFont();
-    style_.mark_digits = palette().color(QPalette::Base);  // light digits on the dark box
-    style_.row_height = RowHeight();
-    style_.tab_stop = fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8;
+    PieceLayouts::Style style;
+    style.font = font();
+    style.mark_font = MarkFont();
+    style.mark_digits = palette().color(QPalette::Base);  // light digits on the dark box
+    style.row_height = std::max(1, fontMetrics().lineSpacing());
+    style.tab_stop = fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8;
+    layout_.SetStyle(style);
 }
 
 void DocumentEditor::changeEvent(QEvent* event)
@@ -105,102 +83,25 @@ QFont DocumentEditor::MarkFont() const
     return small;
 }
 
-bool DocumentEditor::PieceHoldsCaret(const Pieces::Place& place) const
-{
-    return selection_.caret >= place.begin &&
-           (selection_.caret < place.end ||
-            (selection_.caret == place.end && place.end == document_.LineEnd(place.line)));
-}
-
 // ---- scrolling --------------------------------------------------------------------
 
-DocumentEditor::RowRef DocumentEditor::Advance(RowRef at, long rows)
+void DocumentEditor::SetTop(EditorLayout::Row top)
 {
-    while (rows > 0) {
-        const int in_piece = LaidOut(pieces_.At(at.piece))->rows;
-        const long left = in_piece - 1 - at.row;
-        if (rows <= left) {
-            at.row += static_cast<int>(rows);
-            return at;
-        }
-        if (at.piece + 1 >= PieceCount()) {
-            at.row = in_piece - 1;
-            return at;
-        }
-        rows -= left + 1;
-        ++at.piece;
-        at.row = 0;
-    }
-    while (rows < 0) {
-        if (-rows <= at.row) {
-            at.row += static_cast<int>(rows);
-            return at;
-        }
-        if (at.piece == 0) {
-            at.row = 0;
-            return at;
-        }
-        rows += at.row + 1;
-        --at.piece;
-        at.row = LaidOut(pieces_.At(at.piece))->rows - 1;
-    }
-    return at;
-}
-
-DocumentEditor::RowRef DocumentEditor::LastTop()
-{
-    const std::size_t last = PieceCount() - 1;
-    return Advance({last, LaidOut(pieces_.At(last))->rows - 1}, -(VisibleRows() - 1));
-}
-
-void DocumentEditor::SetTop(RowRef top)
-{
-    const RowRef last = LastTop();
-    if (Before(last, top))
-        top = last;
-    if (top.piece == top_piece_ && top.row == top_row_)
+    if (!layout_.SetTop(top))
         return;
-    top_piece_ = top.piece;
-    top_row_ = top.row;
     UpdateScrollBar();
     viewport()->update();
 }
 
-// Rows of the last piece for the scroll bar's range, when it is long and
-// not laid out yet: the rows its bytes would fill (half a Chinese
-// character's width a byte); 0 when it is to be laid out. So a whole new
-// text of one long line lays out the piece in view only, not the last one
-// too; the range is exact once the last piece is laid out (Ctrl+End, the bar
-// dragged to its end), a few steps of tens of thousands off until then.
-int DocumentEditor::EstimatedRowsOfLast(const Pieces::Place& place) const
-{
-    constexpr std::size_t kCheap = 4096;  // bytes that lay out in well under a millisecond
-    if (place.end - place.begin <= kCheap || layouts_.Has(place))
-        return 0;
-    const double per_byte = fontMetrics().horizontalAdvance(QChar(u'\u4E2D')) / 2.0;
-    const double rows = static_cast<double>(place.end - place.begin) * per_byte / std::max(8, viewport()->width() - 4);
-    return static_cast<int>(std::min(rows + 1, static_cast<double>(INT_MAX / 2)));
-}
-
 void DocumentEditor::UpdateScrollBar()
 {
-    const int steps = StepsPerPiece();
-    auto value_of = [&](RowRef at, int rows) { return static_cast<int>(at.piece) * steps + at.row * steps / rows; };
-    int maximum = 0;
-    const std::size_t last_piece = PieceCount() - 1;
-    const int estimated = EstimatedRowsOfLast(pieces_.At(last_piece));
-    if (estimated >= VisibleRows()) {
-        maximum = value_of({last_piece, estimated - VisibleRows()}, estimated);
-    } else {
-        const RowRef last = LastTop();
-        maximum = value_of(last, LaidOut(pieces_.At(last.piece))->rows);
-    }
+    const int steps = layout_.StepsPerPiece();
     setting_bar_ = true;
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, maximum);
+    bar->setRange(0, layout_.BarMaximum());
     bar->setSingleStep(steps);
-    bar->setPageStep(steps * VisibleRows());
-    bar->setValue(value_of({top_piece_, top_row_}, LaidOut(pieces_.At(top_piece_))->rows));
+    bar->setPageStep(steps * layout_.VisibleRows());
+    bar->setValue(layout_.BarValue());
     setting_bar_ = false;
 }
 
@@ -208,17 +109,7 @@ void DocumentEditor::scrollContentsBy(int, int)
 {
     if (setting_bar_)
         return;
-    // The scroll bar was moved: its value names a piece and a share of its rows.
-    const int value = verticalScrollBar()->value();
-    const int steps = StepsPerPiece();
-    RowRef top{static_cast<std::size_t>(value / steps), 0};
-    top.piece = std::min(top.piece, PieceCount() - 1);
-    const int rows = LaidOut(pieces_.At(top.piece))->rows;
-    top.row = std::min(rows - 1, ((value % steps) * rows + steps - 1) / steps);
-    if (value >= verticalScrollBar()->maximum())
-        top = LastTop();
-    top_piece_ = top.piece;
-    top_row_ = top.row;
+    layout_.SetTopFromBar(verticalScrollBar()->value(), verticalScrollBar()->maximum());
     viewport()->update();
 }
 
@@ -229,24 +120,19 @@ void DocumentEditor::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    SetTop(Advance({top_piece_, top_row_}, -notches));
+    SetTop(layout_.Advance(layout_.Top(), -notches));
     event->accept();
 }
 
 void DocumentEditor::EnsureCaretVisible()
 {
-    const Pieces::Place place = pieces_.Of(selection_.caret);
-    const PieceRef piece = LaidOut(place);
-    const int unit = piece->Unit(selection_.caret - place.begin);
-    const int row = std::max(0, piece->layout->lineForTextPosition(unit).lineNumber());
-    const RowRef caret{place.index, row};
-    const RowRef top{top_piece_, top_row_};
-    if (Before(caret, top)) {
+    const EditorLayout::Row caret = layout_.RowOf(selection_.caret);
+    if (EditorLayout::Before(caret, layout_.Top())) {
         SetTop(caret);
         return;
     }
-    const RowRef lowest_top = Advance(caret, -(VisibleRows() - 1));
-    if (Before(top, lowest_top))
+    const EditorLayout::Row lowest_top = layout_.Advance(caret, -(layout_.VisibleRows() - 1));
+    if (EditorLayout::Before(layout_.Top(), lowest_top))
         SetTop(lowest_top);
 }
 
@@ -262,7 +148,7 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.setClipRect(event->rect());  // rows outside it are not drawn
-    const int row_height = RowHeight();
+    const int row_height = layout_.RowHeight();
     const bool show_selection = HasSelection() && hasFocus();
     const std::size_t selection_begin = selection_.Begin();
     const std::size_t selection_end = selection_.End();
@@ -270,10 +156,11 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
     // on a filled dark box, unlike any letter of the text.
     const QColor mark_fill = palette().color(QPalette::Text);
     const QFontMetricsF mark_metrics(MarkFont());
-    int y = -top_row_ * row_height;
-    for (std::size_t index = top_piece_; index < PieceCount() && y < viewport()->height(); ++index) {
-        const Pieces::Place place = pieces_.At(index);
-        const PieceRef piece = LaidOut(place);
+    const PieceLayouts::Preedit& preedit = layout_.Preedit();
+    int y = -layout_.Top().row * row_height;
+    for (std::size_t index = layout_.Top().piece; index < PieceCount() && y < viewport()->height(); ++index) {
+        const Pieces::Place place = layout_.PieceIndex().At(index);
+        const EditorLayout::PieceRef piece = layout_.LaidOut(place);
         QList<QTextLayout::FormatRange> selections;
         if (show_selection && selection_begin < place.end && selection_end > place.begin) {
             QTextLayout::FormatRange range;
@@ -301,10 +188,10 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(palette().color(QPalette::Text));
         piece->layout->draw(&painter, QPointF(0, y), selections);
-        if (PieceHoldsCaret(place) && hasFocus() && blink_on_) {
-            const int unit = piece->preedit_at >= 0 ? piece->preedit_at + std::max(0, preedit_.cursor)
+        if (layout_.ShowsCaret(place) && hasFocus() && blink_on_) {
+            const int unit = piece->preedit_at >= 0 ? piece->preedit_at + std::max(0, preedit.cursor)
                                                     : piece->Unit(selection_.caret - place.begin);
-            if (piece->preedit_at < 0 || preedit_.cursor >= 0)  // an input method may hide the caret
+            if (piece->preedit_at < 0 || preedit.cursor >= 0)  // an input method may hide the caret
                 piece->layout->drawCursor(&painter, QPointF(0, y), unit, 1);
         }
         y += piece->rows * row_height;
@@ -313,112 +200,23 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
 
 // ---- positions --------------------------------------------------------------------
 
-std::size_t DocumentEditor::PositionAt(QPoint point)
-{
-    const int row_height = RowHeight();
-    const int row_offset = point.y() < 0 ? -1 - (-point.y() - 1) / row_height : point.y() / row_height;
-    const RowRef at = Advance({top_piece_, top_row_}, row_offset);
-    const Pieces::Place place = pieces_.At(at.piece);
-    const PieceRef piece = LaidOut(place);
-    const QTextLine line = piece->layout->lineAt(std::min(at.row, piece->layout->lineCount() - 1));
-    if (!line.isValid())
-        return place.begin;
-    const int unit = line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
-    // A unit inside a hex mark counts as the mark's start or end, whichever is nearer.
-    std::size_t offset = piece->Offset(unit);
-    const int mark_start = piece->Unit(offset);
-    if (unit > mark_start && offset < place.end - place.begin) {
-        const std::size_t next = document_.NextChar(place.begin + offset) - place.begin;
-        if (unit - mark_start > piece->Unit(next) - unit)
-            offset = next;
-    }
-    return place.begin + offset;
-}
+std::size_t DocumentEditor::PositionAt(QPoint point) { return layout_.PositionAt(point); }
 
-QRect DocumentEditor::CaretRect() { return CharRect(selection_.caret, false).translated(viewport()->pos()); }
+QRect DocumentEditor::CaretRect() { return layout_.CharRect(selection_.caret, false).translated(viewport()->pos()); }
 
 std::optional<QRect> DocumentEditor::CharBox(std::size_t pos)
 {
-    const QRect box = CharRect(pos, true);
+    const QRect box = layout_.CharRect(pos, true);
     if (box.bottom() < 0 || box.top() >= viewport()->height())
         return std::nullopt;
     return box;
 }
 
-// The box of the character at pos in the viewport (with_width: its width,
-// else the caret's 1 pixel). Its x is always the character's; a row out of
-// view is put just above or below the view.
-QRect DocumentEditor::CharRect(std::size_t pos, bool with_width)
-{
-    const Pieces::Place place = pieces_.Of(pos);
-    const PieceRef piece = LaidOut(place);
-    const int unit = piece->preedit_at >= 0 && pos == selection_.caret
-                         ? piece->preedit_at + std::max(0, preedit_.cursor)
-                         : piece->Unit(pos - place.begin);
-    const QTextLine line = piece->layout->lineForTextPosition(unit);
-    // The piece's top relative to the view.
-    long rows_above = 0;
-    if (place.index >= top_piece_) {
-        rows_above = -top_row_;
-        for (std::size_t i = top_piece_; i < place.index && rows_above < VisibleRows() + 1; ++i)
-            rows_above += LaidOut(pieces_.At(i))->rows;
-    } else {
-        rows_above = -(VisibleRows() + 1);
-    }
-    const int row_height = RowHeight();
-    const qreal x = line.isValid() ? line.cursorToX(unit) : 2;
-    int width = 1;
-    if (with_width && line.isValid() && pos < place.end) {
-        const int next = piece->Unit(std::min(document_.NextChar(pos), place.end) - place.begin);
-        width = std::max(1, static_cast<int>(line.cursorToX(next) - x));
-    }
-    const int y = static_cast<int>(rows_above) * row_height + (line.isValid() ? line.lineNumber() : 0) * row_height;
-    return QRect(static_cast<int>(x), y, width, row_height);
-}
-
 int DocumentEditor::CaretX() { return CaretRect().x(); }
 
-std::size_t DocumentEditor::MoveVertically(std::size_t from, int rows, int x)
-{
-    const Pieces::Place place = pieces_.Of(from);
-    const PieceRef piece = LaidOut(place);
-    const int unit = piece->Unit(from - place.begin);
-    const int row = std::max(0, piece->layout->lineForTextPosition(unit).lineNumber());
-    const RowRef target = Advance({place.index, row}, rows);
-    const Pieces::Place target_place = pieces_.At(target.piece);
-    const PieceRef target_piece = LaidOut(target_place);
-    const QTextLine line = target_piece->layout->lineAt(target.row);
-    if (!line.isValid())
-        return target_place.begin;
-    const int target_unit = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-    std::size_t offset = target_piece->Offset(target_unit);
-    // The end of a wrapped row is the start of the next; stay on this row.
-    if (target.row + 1 < target_piece->layout->lineCount() && target_unit >= line.textStart() + line.textLength() &&
-        offset > 0)
-        offset = document_.PrevChar(target_place.begin + offset) - target_place.begin;
-    return target_place.begin + offset;
-}
+std::size_t DocumentEditor::RowStart(std::size_t pos) { return layout_.RowStart(pos); }
 
-std::size_t DocumentEditor::RowStart(std::size_t pos)
-{
-    const Pieces::Place place = pieces_.Of(pos);
-    const PieceRef piece = LaidOut(place);
-    const QTextLine line = piece->layout->lineForTextPosition(piece->Unit(pos - place.begin));
-    if (!line.isValid())
-        return place.begin;
-    return place.begin + piece->Offset(line.textStart());
-}
-
-std::size_t DocumentEditor::RowEnd(std::size_t pos)
-{
-    const Pieces::Place place = pieces_.Of(pos);
-    const PieceRef piece = LaidOut(place);
-    const QTextLine line = piece->layout->lineForTextPosition(piece->Unit(pos - place.begin));
-    if (!line.isValid() || line.lineNumber() + 1 >= piece->layout->lineCount())
-        return place.end;
-    // A wrapped row ends where the next one begins.
-    return place.begin + piece->Offset(line.textStart() + line.textLength());
-}
+std::size_t DocumentEditor::RowEnd(std::size_t pos) { return layout_.RowEnd(pos); }
 
 // ---- changes ----------------------------------------------------------------------
 
@@ -429,8 +227,7 @@ void DocumentEditor::SetText(std::string text)
     if (document_.Version() == before)
         return;  // the same text: caret, selection, scroll position and undo stay
     selection_ = {0, 0};
-    top_piece_ = 0;
-    top_row_ = 0;
+    layout_.ResetTop();
     Changed();
 }
 
@@ -439,12 +236,7 @@ void DocumentEditor::Changed()
     wanted_x_ = -1;
     selection_.caret = std::min(selection_.caret, document_.Length());
     selection_.anchor = std::min(selection_.anchor, document_.Length());
-    // The view's top may have gone with the text it showed.
-    if (top_piece_ >= PieceCount()) {
-        top_piece_ = PieceCount() - 1;
-        top_row_ = 0;
-    }
-    top_row_ = std::min(top_row_, LaidOut(pieces_.At(top_piece_))->rows - 1);
+    layout_.KeepTopInText();
     UpdateScrollBar();
     EnsureCaretVisible();
     viewport()->update();
@@ -472,7 +264,7 @@ constexpr std::size_t kToldChars = std::size_t{1} << 20;
 
 void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 {
-    pieces_.BeforeChange(pos, removed);
+    layout_.BeforeChange(pos, removed);
     told_ = {};
     if (!QAccessible::isActive())
         return;
@@ -483,8 +275,7 @@ void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 
 void DocumentEditor::AfterChange(const Document::Change& change)
 {
-    pieces_.AfterChange(change);
-    layouts_.Changed(change);
+    layout_.AfterChange(change);
     if (!told_.valid || !QAccessible::isActive())
         return;
     // The removed characters as blanks, as Qt's own editors tell them; the
@@ -706,14 +497,14 @@ void DocumentEditor::Run(EditorCommand command, bool extend)
     case EditorCommand::PageDown: {
         if (wanted_x_ < 0)
             wanted_x_ = CaretX() - viewport()->pos().x();
-        const int page = std::max(1, VisibleRows() - 1);
+        const int page = std::max(1, layout_.VisibleRows() - 1);
         const int rows = command == EditorCommand::RowUp     ? -1
                          : command == EditorCommand::RowDown ? 1
                          : command == EditorCommand::PageUp  ? -page
                                                              : page;
         if (command == EditorCommand::PageUp || command == EditorCommand::PageDown)
-            SetTop(Advance({top_piece_, top_row_}, rows));
-        return MoveCaret(MoveVertically(caret, rows, wanted_x_), extend, true);
+            SetTop(layout_.Advance(layout_.Top(), rows));
+        return MoveCaret(layout_.MoveVertically(caret, rows, wanted_x_), extend, true);
     }
     case EditorCommand::RowStart:
         return MoveCaret(RowStart(caret), extend);
@@ -743,31 +534,31 @@ void DocumentEditor::Run(EditorCommand command, bool extend)
 
 void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
 {
-    preedit_ = {};
-    preedit_.text = event->preeditString();
+    PieceLayouts::Preedit preedit;
+    preedit.text = event->preeditString();
     bool formatted = false;
     for (const QInputMethodEvent::Attribute& a : event->attributes()) {
         if (a.type == QInputMethodEvent::Cursor) {
-            preedit_.cursor = a.length > 0 ? a.start : -1;  // length 0: the input method hides the caret
+            preedit.cursor = a.length > 0 ? a.start : -1;  // length 0: the input method hides the caret
         } else if (a.type == QInputMethodEvent::TextFormat) {
             const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
             if (format.isValid()) {
-                preedit_.formats.append({a.start, a.length, format});
+                preedit.formats.append({a.start, a.length, format});
                 formatted = true;
             }
         }
     }
-    if (!formatted && !preedit_.text.isEmpty()) {  // none asked for: underlined, as platforms show it
+    if (!formatted && !preedit.text.isEmpty()) {  // none asked for: underlined, as platforms show it
         QTextCharFormat underline;
         underline.setFontUnderline(true);
-        preedit_.formats.append({0, static_cast<int>(preedit_.text.size()), underline});
+        preedit.formats.append({0, static_cast<int>(preedit.text.size()), underline});
     }
-    layouts_.PreeditChanged();
+    layout_.SetPreedit(std::move(preedit));
     if (event->replacementStart() != 0 || event->replacementLength() > 0) {
         // Text around the caret the input method replaces (its units
         // counted from the caret, within the caret's piece, as it was told
         // the surrounding text).
-        const Pieces::Place place = pieces_.Of(selection_.caret);
+        const Pieces::Place place = layout_.PieceIndex().Of(selection_.caret);
         const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
         const auto caret_unit = static_cast<long long>(
             EditorUnitsLength(std::string_view(bytes).substr(0, selection_.caret - place.begin)));
@@ -783,7 +574,7 @@ void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
         if (a.type != QInputMethodEvent::Selection)
             continue;
         // The selection the input method asks for, in units of the caret's piece.
-        const Pieces::Place place = pieces_.Of(selection_.caret);
+        const Pieces::Place place = layout_.PieceIndex().Of(selection_.caret);
         const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
         auto at = [&](int unit) {
             return place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(std::max(0, unit)));
@@ -808,14 +599,14 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
         // Within the piece that holds the caret (a line, or a part of a long one).
-        const Pieces::Place place = self->pieces_.Of(selection_.caret);
+        const Pieces::Place place = self->layout_.PieceIndex().Of(selection_.caret);
         const std::size_t at = query == Qt::ImCursorPosition ? selection_.caret : selection_.anchor;
         if (at < place.begin || at > place.end)
             return query == Qt::ImCursorPosition ? 0 : -1;
         return static_cast<int>(EditorUnitsLength(document_.Bytes(place.begin, at - place.begin)));
     }
     case Qt::ImSurroundingText: {
-        const Pieces::Place place = self->pieces_.Of(selection_.caret);
+        const Pieces::Place place = self->layout_.PieceIndex().Of(selection_.caret);
         return FromUnits(NarrowToEditor(document_.Bytes(place.begin, place.end - place.begin)));
     }
     case Qt::ImCurrentSelection:

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "piece_layouts.h"
+#include "editor_layout.h"
 #include "wexlor/document.h"
 #include "wexlor/pieces.h"
 
@@ -71,7 +71,7 @@ public:
     // The document's sentences and paragraphs, for screen readers.
     const Document& Model() const noexcept { return document_; }
     // Pieces of lines laid out together (see above), over the whole text.
-    std::size_t PieceCount() const noexcept { return pieces_.Count(); }
+    std::size_t PieceCount() const noexcept { return layout_.PieceCount(); }
     // Rows as laid out: where the row that holds pos starts and ends.
     std::size_t RowStart(std::size_t pos);
     std::size_t RowEnd(std::size_t pos);
@@ -119,34 +119,17 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    using PieceRef = PieceLayouts::PieceRef;
-
-    int StepsPerPiece() const;
-    PieceRef LaidOut(const Pieces::Place& place);
-    bool PieceHoldsCaret(const Pieces::Place& place) const;
     QFont MarkFont() const;
-    int RowHeight() const;
-    int VisibleRows() const;
+    void UpdateStyle();
 
     // The view's top and the scroll bar.
     void UpdateScrollBar();
-    int EstimatedRowsOfLast(const Pieces::Place& place) const;
-    void ScrollToTop(std::size_t piece, int row);
     void EnsureCaretVisible();
-    struct RowRef {
-        std::size_t piece;
-        int row;
-    };
-    RowRef LastTop();  // the top that shows the end of the text at the bottom
-    RowRef Advance(RowRef at, long rows);
-    void SetTop(RowRef top);
-    static bool Before(RowRef a, RowRef b) { return a.piece < b.piece || (a.piece == b.piece && a.row < b.row); }
+    void SetTop(EditorLayout::Row top);
 
     // Positions and points.
     QRect CaretRect();
-    QRect CharRect(std::size_t pos, bool with_width);
     int CaretX();
-    std::size_t MoveVertically(std::size_t from, int rows, int x);
 
     // Changes.
     void ReplaceSelection(std::string_view bytes, bool typing);
@@ -165,16 +148,10 @@ private:
     QMenu* CreateMenu();
 
     Document document_;
-    Pieces pieces_{document_};
     Selection selection_;
+    EditorLayout layout_{document_, [this] { return viewport()->size(); }, [this] { return selection_.caret; }};
     int wanted_x_ = -1;  // the x that Up and Down keep to
-    PieceLayouts::Preedit preedit_;  // the input method's text being composed at the caret
-    std::size_t top_piece_ = 0;
-    int top_row_ = 0;
     bool setting_bar_ = false;  // the scroll bar is being set to the view, not the other way
-    PieceLayouts layouts_{document_};
-    PieceLayouts::Style style_;  // the width is set as pieces are laid out
-    void UpdateStyle();
     struct Told {  // a change being made, as screen readers count it
         bool valid = false;
         std::size_t index = 0;  // characters before it
