@@ -291,8 +291,7 @@ private slots:
         // clang-format off
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("available");
-        QTest::addColumn<QPoint>("position");
-        const QSize frame(709, 397);
+        QTest::addColumn<QPoint>("position");  // of a frame of 709x397
         QTest::newRow("fits: centred, 10 px up") << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 740) << QPoint(157, 175);
         QTest::newRow("second screen") << QRect(1024, 0, 1024, 768) << QRect(1024, 0, 1024, 768) << QPoint(1181, 175);
         QTest::newRow("1024x768 at 2x") << QRect(0, 0, 512, 384) << QRect(0, 0, 512, 384) << QPoint(0, 0);
