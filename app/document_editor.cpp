@@ -126,7 +126,7 @@ void DocumentEditor::wheelEvent(QWheelEvent* event)
 
 void DocumentEditor::EnsureCaretVisible()
 {
-    const EditorLayout::Row caret = layout_.RowOf(selection_.caret);
+    const EditorLayout::Row caret = layout_.RowOf(Caret());
     if (EditorLayout::Before(caret, layout_.Top())) {
         SetTop(caret);
         return;
@@ -150,8 +150,8 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
     painter.setClipRect(event->rect());  // rows outside it are not drawn
     const int row_height = layout_.RowHeight();
     const bool show_selection = HasSelection() && hasFocus();
-    const std::size_t selection_begin = selection_.Begin();
-    const std::size_t selection_end = selection_.End();
+    const std::size_t selection_begin = control_.CurrentSelection().Begin();
+    const std::size_t selection_end = control_.CurrentSelection().End();
     // Hex marks as Scintilla shows control characters: small light digits
     // on a filled dark box, unlike any letter of the text.
     const QColor mark_fill = palette().color(QPalette::Text);
@@ -190,7 +190,7 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
         piece->layout->draw(&painter, QPointF(0, y), selections);
         if (layout_.ShowsCaret(place) && hasFocus() && blink_on_) {
             const int unit = piece->preedit_at >= 0 ? piece->preedit_at + std::max(0, preedit.cursor)
-                                                    : piece->Unit(selection_.caret - place.begin);
+                                                    : piece->Unit(Caret() - place.begin);
             if (piece->preedit_at < 0 || preedit.cursor >= 0)  // an input method may hide the caret
                 piece->layout->drawCursor(&painter, QPointF(0, y), unit, 1);
         }
@@ -202,7 +202,7 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
 
 std::size_t DocumentEditor::PositionAt(QPoint point) { return layout_.PositionAt(point); }
 
-QRect DocumentEditor::CaretRect() { return layout_.CharRect(selection_.caret, false).translated(viewport()->pos()); }
+QRect DocumentEditor::CaretRect() { return layout_.CharRect(Caret(), false).translated(viewport()->pos()); }
 
 std::optional<QRect> DocumentEditor::CharBox(std::size_t pos)
 {
@@ -212,30 +212,18 @@ std::optional<QRect> DocumentEditor::CharBox(std::size_t pos)
     return box;
 }
 
-int DocumentEditor::CaretX() { return CaretRect().x(); }
-
 std::size_t DocumentEditor::RowStart(std::size_t pos) { return layout_.RowStart(pos); }
 
 std::size_t DocumentEditor::RowEnd(std::size_t pos) { return layout_.RowEnd(pos); }
 
 // ---- changes ----------------------------------------------------------------------
 
-void DocumentEditor::SetText(std::string text)
-{
-    const std::uint64_t before = document_.Version();
-    document_.SetText(std::move(text));
-    if (document_.Version() == before)
-        return;  // the same text: caret, selection, scroll position and undo stay
-    selection_ = {0, 0};
-    layout_.ResetTop();
-    Changed();
-}
+void DocumentEditor::SetText(std::string text) { control_.SetText(std::move(text)); }
 
-void DocumentEditor::Changed()
+// After every change: the view's top within the text, the scroll bar, the
+// caret in view, and screen readers.
+void DocumentEditor::TextChanged()
 {
-    wanted_x_ = -1;
-    selection_.caret = std::min(selection_.caret, document_.Length());
-    selection_.anchor = std::min(selection_.anchor, document_.Length());
     layout_.KeepTopInText();
     UpdateScrollBar();
     EnsureCaretVisible();
@@ -246,11 +234,28 @@ void DocumentEditor::Changed()
     if (QAccessible::isActive()) {
         for (const auto& event : events)
             QAccessible::updateAccessibility(event.get());
-        QAccessibleTextCursorEvent moved(this, CharIndex(selection_.caret));
+        QAccessibleTextCursorEvent moved(this, CharIndex(Caret()));
         QAccessible::updateAccessibility(&moved);
     }
     emit textChanged();
 }
+
+// After every move of the caret or the selection.
+void DocumentEditor::SelectionMoved()
+{
+    blink_on_ = true;
+    EnsureCaretVisible();
+    viewport()->update();
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, CharIndex(Caret()));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+int DocumentEditor::CaretX() { return CaretRect().x() - viewport()->pos().x(); }
+
+void DocumentEditor::ScrollRows(int rows) { SetTop(layout_.Advance(layout_.Top(), rows)); }
 
 // ---- what screen readers are told of a change ---------------------------------------
 
@@ -297,74 +302,15 @@ void DocumentEditor::AfterChange(const Document::Change& change)
         reader_events_.push_back(std::make_unique<QAccessibleTextUpdateEvent>(this, at, removed, inserted));
 }
 
-void DocumentEditor::ReplaceSelection(std::string_view bytes, bool typing)
-{
-    const std::size_t begin = selection_.Begin();
-    const std::size_t end = selection_.End();
-    if (begin == end && bytes.empty())
-        return;
-    document_.Replace(begin, end - begin, bytes, typing && begin == end);
-    selection_ = {begin + bytes.size(), begin + bytes.size()};
-    Changed();
-}
-
-void DocumentEditor::InsertText(const QString& text, bool typing)
-{
-    ReplaceSelection(TypedToNarrow(Units(text)).view(), typing);
-}
-
-void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret)
-{
-    selection_.anchor = document_.CharStartAtOrBefore(std::min(anchor, document_.Length()));
-    selection_.caret = document_.CharStartAtOrBefore(std::min(caret, document_.Length()));
-    document_.EndTyping();
-    EnsureCaretVisible();
-    viewport()->update();
-}
-
-void DocumentEditor::SelectAll()
-{
-    selection_.anchor = 0;
-    selection_.caret = document_.Length();
-    document_.EndTyping();
-    SetPrimarySelection();
-    EnsureCaretVisible();
-    viewport()->update();
-}
-
-void DocumentEditor::MoveCaret(std::size_t pos, bool extend, bool keep_x)
-{
-    selection_.caret = pos;
-    if (!extend)
-        selection_.anchor = pos;
-    if (!keep_x)
-        wanted_x_ = -1;
-    document_.EndTyping();
-    blink_on_ = true;
-    if (extend)
-        SetPrimarySelection();
-    EnsureCaretVisible();
-    viewport()->update();
-    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, CharIndex(selection_.caret));
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-// Undo or redo one step; what it restored or changed is selected.
-void DocumentEditor::Restore(bool possible, Document::Range (Document::*step)())
-{
-    if (!possible)
-        return;
-    const Document::Range range = (document_.*step)();
-    selection_.anchor = range.begin;
-    selection_.caret = range.end;
-    Changed();
-}
-
-void DocumentEditor::Undo() { Restore(document_.CanUndo(), &Document::Undo); }
-void DocumentEditor::Redo() { Restore(document_.CanRedo(), &Document::Redo); }
+void DocumentEditor::InsertText(const QString& text, bool typing) { control_.InsertText(text, typing); }
+void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret) { control_.SetSelection(anchor, caret); }
+void DocumentEditor::SelectAll() { control_.SelectAll(); }
+void DocumentEditor::Undo() { control_.Undo(); }
+void DocumentEditor::Redo() { control_.Redo(); }
+void DocumentEditor::Cut() { control_.Cut(); }
+void DocumentEditor::Copy() { control_.Copy(); }
+void DocumentEditor::Paste() { control_.Paste(); }
+void DocumentEditor::DeleteSelection() { control_.DeleteSelection(); }
 
 int DocumentEditor::CharIndex(std::size_t pos) const
 {
@@ -374,55 +320,6 @@ int DocumentEditor::CharIndex(std::size_t pos) const
 std::size_t DocumentEditor::CharPosition(int index) const
 {
     return document_.CharPosition(static_cast<std::size_t>(std::max(0, index)));
-}
-
-QString DocumentEditor::SelectedText() const
-{
-    const std::size_t begin = selection_.Begin();
-    const std::size_t end = selection_.End();
-    const std::u16string units = NarrowToEditor(document_.Bytes(begin, end - begin));
-    QString text = FromUnits(units);
-    text.replace(QChar(kEditorParagraphBreak), QStringLiteral("\r\n"));
-    text.replace(QChar(kEditorLineBreak), QChar(u'\n'));
-    // A lone CR stays a CR; bytes that are no character cannot travel as text.
-    for (QChar& c : text) {
-        if (c.unicode() == kEditorByteEscape + u'\r')
-            c = QChar(u'\r');
-        else if (IsByteEscape(c.unicode()))
-            c = QChar(u'?');
-    }
-    return text;
-}
-
-void DocumentEditor::Copy()
-{
-    if (HasSelection())
-        QGuiApplication::clipboard()->setText(SelectedText());
-}
-
-void DocumentEditor::Cut()
-{
-    if (!HasSelection())
-        return;
-    Copy();
-    ReplaceSelection({}, false);
-}
-
-void DocumentEditor::Paste() { InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)); }
-
-void DocumentEditor::DeleteSelection() { ReplaceSelection({}, false); }
-
-void DocumentEditor::InsertMime(const QMimeData* mime)
-{
-    if (mime && mime->hasText())
-        InsertText(mime->text(), false);
-}
-
-void DocumentEditor::SetPrimarySelection()
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (HasSelection() && clipboard->supportsSelection())
-        clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
 // ---- keys -------------------------------------------------------------------------
@@ -445,7 +342,7 @@ void DocumentEditor::keyPressEvent(QKeyEvent* event)
 {
     const std::optional<KeyCommand> command = CommandOf(event);
     if (command) {
-        Run(command->command, command->extend);
+        control_.Run(command->command, command->extend);
         return;
     }
     const QString text = event->text();
@@ -455,81 +352,6 @@ void DocumentEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->ignore();
-}
-
-// Erases [from, to) as typing does: held-down keys join one step of undo.
-void DocumentEditor::Erase(std::size_t from, std::size_t to)
-{
-    if (from == to)
-        return;
-    document_.Replace(from, to - from, {}, true);
-    selection_ = {from, from};
-    Changed();
-}
-
-void DocumentEditor::Run(EditorCommand command, bool extend)
-{
-    const std::size_t caret = selection_.caret;
-    switch (command) {
-    case EditorCommand::Undo:
-        return Undo();
-    case EditorCommand::Redo:
-        return Redo();
-    case EditorCommand::SelectAll:
-        return SelectAll();
-    case EditorCommand::Copy:
-        return Copy();
-    case EditorCommand::Cut:
-        return Cut();
-    case EditorCommand::Paste:
-        return Paste();
-    case EditorCommand::CharLeft:  // a selection collapses to its start first
-        return MoveCaret(HasSelection() && !extend ? selection_.Begin() : document_.PrevChar(caret), extend);
-    case EditorCommand::CharRight:
-        return MoveCaret(HasSelection() && !extend ? selection_.End() : document_.NextChar(caret), extend);
-    case EditorCommand::WordLeft:
-        return MoveCaret(document_.WordStartBefore(caret), extend);
-    case EditorCommand::WordRight:
-        return MoveCaret(document_.WordEndAfter(caret), extend);
-    case EditorCommand::RowUp:
-    case EditorCommand::RowDown:
-    case EditorCommand::PageUp:
-    case EditorCommand::PageDown: {
-        if (wanted_x_ < 0)
-            wanted_x_ = CaretX() - viewport()->pos().x();
-        const int page = std::max(1, layout_.VisibleRows() - 1);
-        const int rows = command == EditorCommand::RowUp     ? -1
-                         : command == EditorCommand::RowDown ? 1
-                         : command == EditorCommand::PageUp  ? -page
-                                                             : page;
-        if (command == EditorCommand::PageUp || command == EditorCommand::PageDown)
-            SetTop(layout_.Advance(layout_.Top(), rows));
-        return MoveCaret(layout_.MoveVertically(caret, rows, wanted_x_), extend, true);
-    }
-    case EditorCommand::RowStart:
-        return MoveCaret(RowStart(caret), extend);
-    case EditorCommand::RowEnd:
-        return MoveCaret(RowEnd(caret), extend);
-    case EditorCommand::TextStart:
-        return MoveCaret(0, extend);
-    case EditorCommand::TextEnd:
-        return MoveCaret(document_.Length(), extend);
-    case EditorCommand::EraseBack:
-    case EditorCommand::EraseWordBack:
-        if (HasSelection())
-            return ReplaceSelection({}, false);
-        return Erase(command == EditorCommand::EraseWordBack ? document_.WordStartBefore(caret)
-                                                             : document_.PrevChar(caret),
-                     caret);
-    case EditorCommand::EraseForward:
-    case EditorCommand::EraseWordForward:
-        if (HasSelection())
-            return ReplaceSelection({}, false);
-        return Erase(caret, command == EditorCommand::EraseWordForward ? document_.WordEndAfter(caret)
-                                                                       : document_.NextChar(caret));
-    case EditorCommand::NewLine:
-        return ReplaceSelection("\r\n", true);
-    }
 }
 
 void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
@@ -554,33 +376,7 @@ void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
         preedit.formats.append({0, static_cast<int>(preedit.text.size()), underline});
     }
     layout_.SetPreedit(std::move(preedit));
-    if (event->replacementStart() != 0 || event->replacementLength() > 0) {
-        // Text around the caret the input method replaces (its units
-        // counted from the caret, within the caret's piece, as it was told
-        // the surrounding text).
-        const Pieces::Place place = layout_.PieceIndex().Of(selection_.caret);
-        const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
-        const auto caret_unit = static_cast<long long>(
-            EditorUnitsLength(std::string_view(bytes).substr(0, selection_.caret - place.begin)));
-        const long long first = std::max(0LL, caret_unit + event->replacementStart());
-        const long long last = std::max(first, caret_unit + event->replacementStart() + event->replacementLength());
-        SetSelection(place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(first)),
-                     place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(last)));
-        InsertText(event->commitString(), false);
-    } else if (!event->commitString().isEmpty()) {
-        InsertText(event->commitString(), true);
-    }
-    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
-        if (a.type != QInputMethodEvent::Selection)
-            continue;
-        // The selection the input method asks for, in units of the caret's piece.
-        const Pieces::Place place = layout_.PieceIndex().Of(selection_.caret);
-        const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
-        auto at = [&](int unit) {
-            return place.begin + NarrowOffsetOfUnit(bytes, static_cast<std::size_t>(std::max(0, unit)));
-        };
-        SetSelection(at(a.start), at(a.start + a.length));
-    }
+    control_.InputMethod(*event);
     EnsureCaretVisible();
     viewport()->update();
     event->accept();
@@ -599,18 +395,18 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
         // Within the piece that holds the caret (a line, or a part of a long one).
-        const Pieces::Place place = self->layout_.PieceIndex().Of(selection_.caret);
-        const std::size_t at = query == Qt::ImCursorPosition ? selection_.caret : selection_.anchor;
+        const Pieces::Place place = self->layout_.PieceIndex().Of(Caret());
+        const std::size_t at = query == Qt::ImCursorPosition ? Caret() : Anchor();
         if (at < place.begin || at > place.end)
             return query == Qt::ImCursorPosition ? 0 : -1;
         return static_cast<int>(EditorUnitsLength(document_.Bytes(place.begin, at - place.begin)));
     }
     case Qt::ImSurroundingText: {
-        const Pieces::Place place = self->layout_.PieceIndex().Of(selection_.caret);
+        const Pieces::Place place = self->layout_.PieceIndex().Of(Caret());
         return FromUnits(NarrowToEditor(document_.Bytes(place.begin, place.end - place.begin)));
     }
     case Qt::ImCurrentSelection:
-        return SelectedText();
+        return control_.SelectedText();
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     default:
@@ -624,24 +420,24 @@ void DocumentEditor::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         selecting_ = true;
-        MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+        control_.MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
     } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        MoveCaret(PositionAt(event->position().toPoint()), false);
-        InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+        control_.MoveCaret(PositionAt(event->position().toPoint()), false);
+        control_.InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
     }
 }
 
 void DocumentEditor::mouseMoveEvent(QMouseEvent* event)
 {
     if (selecting_ && (event->buttons() & Qt::LeftButton))
-        MoveCaret(PositionAt(event->position().toPoint()), true);
+        control_.MoveCaret(PositionAt(event->position().toPoint()), true);
 }
 
 void DocumentEditor::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         selecting_ = false;
-        SetPrimarySelection();
+        control_.SetPrimarySelection();
     }
 }
 
@@ -649,12 +445,7 @@ void DocumentEditor::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const Document::Range word = document_.WordAt(PositionAt(event->position().toPoint()));
-    selection_.anchor = word.begin;
-    selection_.caret = word.end;
-    document_.EndTyping();
-    SetPrimarySelection();
-    viewport()->update();
+    control_.SelectWordAt(PositionAt(event->position().toPoint()));
 }
 
 // ---- menu, focus, drops -----------------------------------------------------------
@@ -740,8 +531,8 @@ void DocumentEditor::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    MoveCaret(PositionAt(event->position().toPoint()), false);
-    InsertMime(event->mimeData());
+    control_.MoveCaret(PositionAt(event->position().toPoint()), false);
+    control_.InsertMime(event->mimeData());
     event->acceptProposedAction();
 }
 

@@ -2,18 +2,21 @@
 // The document editor: the narrow bytes themselves (a Document), shown
 // through QTextLayout for the part in view only.
 //
-// Lines are laid out in pieces (wexlor/pieces.h: a line of up to 64 KB is
-// one piece and wraps as one; a longer line is cut into parts of about 16
-// KB where it may wrap anyway), so that only what is in view is ever laid
-// out, however long a line is. The vertical scroll bar counts pieces; the
-// view's top is a piece and a row within it. Each piece wraps at the
-// editor's width (CJK text between any two characters); a longer line's
-// pieces each begin a new row.
+// It is split as Qt splits its plain-text editor. This widget paints,
+// scrolls, blinks the caret, tells screen readers of changes, and passes
+// keys, the mouse, the input method and drops on. EditorControl does what
+// they ask (the selection, typing, moves, undo, the clipboard);
+// EditorLayout lays the text out for the view: lines in pieces
+// (wexlor/pieces.h: a line of up to 64 KB is one piece and wraps as one; a
+// longer line is cut into parts of about 16 KB where it may wrap anyway), so
+// that only what is in view is ever laid out, however long a line is. The
+// vertical scroll bar counts pieces; the view's top is a piece and a row
+// within it.
 //
 // Bytes that are no character, and control bytes, are shown as small hex
-// marks on a filled box ("FF"); line breaks (CR LF, LF, CR) end lines and are never
-// shown. Every change goes through the Document, so typing, pasting and
-// every command that writes the text can be undone.
+// marks on a filled box ("FF"); line breaks (CR LF, LF, CR) end lines and
+// are never shown. Every change goes through the Document, so typing,
+// pasting and every command that writes the text can be undone.
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -25,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor_control.h"
 #include "editor_layout.h"
 #include "wexlor/document.h"
 #include "wexlor/pieces.h"
@@ -35,9 +39,7 @@ class QMimeData;
 
 namespace wexlor {
 
-enum class EditorCommand;
-
-class DocumentEditor : public QAbstractScrollArea, private Document::Watcher {
+class DocumentEditor : public QAbstractScrollArea, private Document::Watcher, private EditorControl::View {
     Q_OBJECT
 
 public:
@@ -58,12 +60,12 @@ public:
     bool Modified() const { return document_.Modified(); }
 
     // Caret and selection, as byte positions at character starts.
-    const Selection& CurrentSelection() const noexcept { return selection_; }
-    std::size_t Caret() const noexcept { return selection_.caret; }
-    std::size_t Anchor() const noexcept { return selection_.anchor; }
+    const Selection& CurrentSelection() const noexcept { return control_.CurrentSelection(); }
+    std::size_t Caret() const noexcept { return control_.CurrentSelection().caret; }
+    std::size_t Anchor() const noexcept { return control_.CurrentSelection().anchor; }
     void SetSelection(std::size_t anchor, std::size_t caret);
     void SelectAll();
-    bool HasSelection() const noexcept { return !selection_.Empty(); }
+    bool HasSelection() const noexcept { return control_.HasSelection(); }
     // How many characters (a CR LF one) lie before pos, and where character
     // number `index` starts: positions as screen readers count them.
     int CharIndex(std::size_t pos) const;
@@ -127,30 +129,21 @@ private:
     void EnsureCaretVisible();
     void SetTop(EditorLayout::Row top);
 
-    // Positions and points.
     QRect CaretRect();
-    int CaretX();
 
-    // Changes.
-    void ReplaceSelection(std::string_view bytes, bool typing);
-    void Restore(bool possible, Document::Range (Document::*step)());
-    void Changed();  // after every change: the view, the caret, screen readers
     // Document::Watcher: what screen readers are told of each change.
     void BeforeChange(std::size_t pos, std::size_t removed) override;
     void AfterChange(const Document::Change& change) override;
-    void MoveCaret(std::size_t pos, bool extend, bool keep_x = false);
-    // Keys: what the key table names, and erasing as keys do.
-    void Run(EditorCommand command, bool extend);
-    void Erase(std::size_t from, std::size_t to);
-    void InsertMime(const QMimeData* mime);
-    void SetPrimarySelection();
-    QString SelectedText() const;
+    // EditorControl::View: the view after each change and move.
+    void TextChanged() override;
+    void SelectionMoved() override;
+    int CaretX() override;
+    void ScrollRows(int rows) override;
     QMenu* CreateMenu();
 
     Document document_;
-    Selection selection_;
-    EditorLayout layout_{document_, [this] { return viewport()->size(); }, [this] { return selection_.caret; }};
-    int wanted_x_ = -1;  // the x that Up and Down keep to
+    EditorLayout layout_{document_, [this] { return viewport()->size(); }, [this] { return Caret(); }};
+    EditorControl control_{document_, layout_, *this};
     bool setting_bar_ = false;  // the scroll bar is being set to the view, not the other way
     struct Told {  // a change being made, as screen readers count it
         bool valid = false;

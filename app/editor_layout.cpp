@@ -197,7 +197,7 @@ QRect EditorLayout::CharRect(std::size_t pos, bool with_width)
     const Pieces::Place place = pieces_.Of(pos);
     const PieceRef piece = LaidOut(place);
     const int unit = piece->preedit_at >= 0 && pos == caret_() ? piece->preedit_at + std::max(0, preedit_.cursor)
-                                                             : piece->Unit(pos - place.begin);
+                                                               : piece->Unit(pos - place.begin);
     const QTextLine line = piece->layout->lineForTextPosition(unit);
     // The piece's top relative to the view.
     long rows_above = 0;

@@ -1,0 +1,87 @@
+#pragma once
+// What the document editor does with keys, the clipboard and an input
+// method, as Qt's QWidgetTextControl does it for Qt's editors: the
+// selection, typing and erasing, moves by characters, words and rows, undo
+// and redo, cut, copy and paste. It is no widget: the view it works for
+// lays the text out, is told of every change and every move, and tells it
+// where the caret shows.
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "editor_keys.h"
+#include "editor_layout.h"
+#include "wexlor/document.h"
+
+class QInputMethodEvent;
+class QMimeData;
+
+namespace wexlor {
+
+class EditorControl {
+public:
+    // The view the control works for.
+    class View {
+    public:
+        virtual void TextChanged() = 0;  // after every change (the caret went with it)
+        virtual void SelectionMoved() = 0;  // after the caret or the selection moved
+        virtual int CaretX() = 0;  // where the caret shows, in the view
+        virtual void ScrollRows(int rows) = 0;  // Page Up and Down move the view as well
+
+    protected:
+        ~View() = default;
+    };
+
+    EditorControl(Document& document, EditorLayout& layout, View& view)
+        : document_(document), layout_(layout), view_(view)
+    {
+    }
+
+    const Selection& CurrentSelection() const noexcept { return selection_; }
+    bool HasSelection() const noexcept { return !selection_.Empty(); }
+    // Both at character starts (moved back to one), within the text.
+    void SetSelection(std::size_t anchor, std::size_t caret);
+    void SelectAll();
+    void MoveCaret(std::size_t pos, bool extend, bool keep_x = false);
+    void SelectWordAt(std::size_t pos);
+    // After a change made elsewhere: the selection kept within the text.
+    void KeepInText() noexcept;
+    // A whole new text: the caret at its start.
+    void SetText(std::string text);
+
+    void Run(EditorCommand command, bool extend);
+    // Text typed or pasted at the caret, replacing the selection (characters
+    // outside code page 936 become '?', the text ends at a U+0000).
+    void InsertText(const QString& text, bool typing);
+    void ReplaceSelection(std::string_view bytes, bool typing);
+    // An input method's committed text, the text around the caret it
+    // replaces, and the selection it asks for.
+    void InputMethod(const QInputMethodEvent& event);
+
+    void Undo();
+    void Redo();
+    void Cut();
+    void Copy();
+    void Paste();
+    void DeleteSelection() { ReplaceSelection({}, false); }
+    void InsertMime(const QMimeData* mime);
+    // The selection as text for other programs (line breaks as they are).
+    QString SelectedText() const;
+    // X11's primary selection: what was selected last.
+    void SetPrimarySelection();
+
+private:
+    void Erase(std::size_t from, std::size_t to);
+    void Restore(bool possible, Document::Range (Document::*step)());
+    void Changed();
+
+    Document& document_;
+    EditorLayout& layout_;
+    View& view_;
+    Selection selection_;
+    int wanted_x_ = -1;  // the x that Up and Down keep to
+};
+
+}  // namespace wexlor
