@@ -170,6 +170,20 @@ struct Row {
 
 }  // namespace
 
+// The times of typing `count` characters one by one, each with its repaint.
+std::vector<double> TypeAtTheCaret(Window& window, int count)
+{
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        times.push_back(Seconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(window.document, &press);
+            window.Paint();
+        }));
+    }
+    return times;
+}
+
 // The median time of typing a character at the end of `text` and its repaint.
 double TypingAtTheEnd(Window& window, std::string text)
 {
@@ -177,14 +191,7 @@ double TypingAtTheEnd(Window& window, std::string text)
     window.document->setFocus();
     window.Key(Qt::Key_End, Qt::ControlModifier);
     window.Paint();
-    std::vector<double> times;
-    for (int i = 0; i < 15; ++i) {
-        times.push_back(Seconds([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QApplication::sendEvent(window.document, &press);
-            window.Paint();
-        }));
-    }
+    std::vector<double> times = TypeAtTheCaret(window, 15);
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -203,14 +210,7 @@ FirstKey FirstKeyAfterCtrlEnd(Window& window, const fs::path& file)
     window.Paint();
     window.Key(Qt::Key_End, Qt::ControlModifier);
     window.Paint();
-    std::vector<double> times;
-    for (int i = 0; i < 9; ++i) {
-        times.push_back(Seconds([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QApplication::sendEvent(window.document, &press);
-            window.Paint();
-        }));
-    }
+    std::vector<double> times = TypeAtTheCaret(window, 9);
     std::sort(times.begin() + 1, times.end());
     return {times[0], times[5]};
 }
