@@ -137,6 +137,25 @@ TEST(ReplaceAndCount, AgreeWithReferenceOnRandomText)
     }
 }
 
+// A command's result goes into the document as it is: it comes with room to
+// grow, so the first key typed after the command copies nothing.
+TEST(ReplaceAndCount, ResultsHaveRoomToGrow)
+{
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += "\xB0\xA1 abc\r\n";
+    const std::pair<const char*, NarrowText> results[] = {
+        {"upper case", ToUpperCase(text)},
+        {"lower case", ToLowerCase(text)},
+        {"listing", CodeListing(text)},
+        {"listing of bytes of three digits only", CodeListing(std::string(100000, '\xB0'))},
+        {"Replace by as many bytes", Replace(text, "\xB0\xA1", "\xCC\xE6")},
+        {"Replace by fewer bytes", Replace(text, "abc", "x")},
+    };
+    for (const auto& [name, result] : results)
+        EXPECT_GE(result.bytes().capacity() - result.size(), RoomToGrow(result.size())) << name;
+}
+
 TEST(ReplaceAndCount, CountMessageInsertsTheSourceAsItStands)
 {
     EXPECT_EQ(CountMessage(3, "a\r\n%d\"%s").bytes(), "\xB9\xB2\xD5\xD2\xB5\xBD 3 \xB8\xF6 \"a\r\n%d\"%s\"");

@@ -80,6 +80,7 @@ template <unsigned char First, unsigned char Last>
 NarrowText MapCase(std::string_view text)
 {
     std::string out;
+    out.reserve(text.size() + RoomToGrow(text.size()));
     ResizeAndOverwrite(out, text.size(), [text](char* data, std::size_t n) {
         MapCase<First, Last>(text, reinterpret_cast<unsigned char*>(data));
         return n;
@@ -208,15 +209,16 @@ std::size_t CodeListing(std::string_view text, char* out) noexcept
 NarrowText CodeListing(std::string_view text)
 {
     std::string out;
-    ResizeAndOverwrite(out, CodeListingCapacity(text.size()),
-                       [text](char* data, std::size_t) { return CodeListing(text, data); });
+    const std::size_t most = CodeListingCapacity(text.size());
+    out.reserve(most + RoomToGrow(most));
+    ResizeAndOverwrite(out, most, [text](char* data, std::size_t) { return CodeListing(text, data); });
     return NarrowText(std::move(out));
 }
 
 NarrowText Replace(std::string_view text, std::string_view source, std::string_view replacement)
 {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + RoomToGrow(text.size()));
     std::size_t copied = 0;
     ForEachOccurrence(text, source, [&](std::size_t p) {
         out.append(text.data() + copied, p - copied);

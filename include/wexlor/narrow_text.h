@@ -13,6 +13,16 @@
 
 namespace wexlor {
 
+// A text made for the document (read from a file, or a command's result)
+// comes with room to grow beyond its length: the first characters typed
+// into it then need no copy of the whole text. Room never written costs
+// address space, not memory.
+constexpr std::size_t RoomToGrow(std::size_t length) noexcept
+{
+    constexpr std::size_t kMost = std::size_t{16} << 20;
+    return length / 64 < kMost ? length / 64 + 4096 : kMost;
+}
+
 class NarrowText {
 public:
     NarrowText() = default;

@@ -59,15 +59,6 @@ NarrowText DecodeTextContent(MarkKind mark, std::string_view content);
 constexpr std::size_t DecodedCapacity(std::size_t content_size) noexcept { return content_size + 1; }
 std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out) noexcept;
 
-// A text read from a file comes with room to grow beyond its length: the
-// first characters typed into it then need no copy of the whole text. Room
-// never written costs address space, not memory.
-constexpr std::size_t RoomToGrow(std::size_t length) noexcept
-{
-    constexpr std::size_t kMost = std::size_t{16} << 20;
-    return length / 64 < kMost ? length / 64 + 4096 : kMost;
-}
-
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);
 
