@@ -46,8 +46,6 @@ public:
     void SelectAll();
     void MoveCaret(std::size_t pos, bool extend, bool keep_x = false);
     void SelectWordAt(std::size_t pos);
-    // After a change made elsewhere: the selection kept within the text.
-    void KeepInText() noexcept;
     // A whole new text: the caret at its start.
     void SetText(std::string text);
 
@@ -73,6 +71,7 @@ public:
     void SetPrimarySelection();
 
 private:
+    void KeepInText() noexcept;  // the selection within the text after a change
     void Erase(std::size_t from, std::size_t to);
     void Restore(bool possible, Document::Range (Document::*step)());
     void Changed();

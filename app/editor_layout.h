@@ -39,7 +39,6 @@ public:
 
     // ---- what the view tells it --------------------------------------------
     void SetStyle(const PieceLayouts::Style& style);
-    const PieceLayouts::Style& Style() const noexcept { return style_; }
     // The input method's text being composed at the caret.
     void SetPreedit(PieceLayouts::Preedit preedit);
     const PieceLayouts::Preedit& Preedit() const noexcept { return preedit_; }

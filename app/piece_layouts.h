@@ -75,7 +75,6 @@ public:
     void Changed(const Document::Change& change);
     // The input method's text changed: the piece that shows it goes.
     void PreeditChanged();
-    void Clear() { cache_.clear(); }
     // Whether the piece is laid out already (in the style last used).
     bool Has(const Pieces::Place& place) const;
 
