@@ -177,11 +177,10 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
         painter.setBrush(mark_fill);
         for (const auto& [first, count] : piece->marks) {
             const QTextLine line = piece->layout->lineForTextPosition(first);
-            const qreal x1 = line.cursorToX(first);
-            const qreal x2 = line.cursorToX(first + count);
+            const auto [left, right] = PieceLayouts::MarkBox(line.cursorToX(first), line.cursorToX(first + count));
             // The box hugs the digits: from above their height to below the baseline.
             const qreal baseline = y + line.y() + line.ascent();
-            painter.drawRoundedRect(QRectF(x1 - 1, baseline - mark_metrics.ascent(), x2 - x1,
+            painter.drawRoundedRect(QRectF(left, baseline - mark_metrics.ascent(), right - left,
                                            mark_metrics.ascent() + mark_metrics.descent()),
                                     2, 2);
         }

@@ -138,14 +138,19 @@ std::shared_ptr<PieceLayouts::Piece> PieceLayouts::LayOut(const Pieces::Place& p
         }
     }
     for (const auto& [first, count] : piece.marks) {
-        QTextLayout::FormatRange range;
-        range.start = first;
-        range.length = count;
-        range.format.setFont(style.mark_font);
-        range.format.setForeground(style.mark_digits);
-        range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        range.format.setFontLetterSpacing(2);  // room for the box around the digits
-        formats.append(range);
+        // Room for the box around the digits, and after it a gap, so that
+        // two marks side by side (FF then 81) show as two boxes, not one
+        // "FF81": the space after the last digit is the wider one.
+        for (int digit = 0; digit < count; ++digit) {
+            QTextLayout::FormatRange range;
+            range.start = first + digit;
+            range.length = 1;
+            range.format.setFont(style.mark_font);
+            range.format.setForeground(style.mark_digits);
+            range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            range.format.setFontLetterSpacing(digit + 1 < count ? 1 : kMarkSpaceAfter);
+            formats.append(range);
+        }
     }
     piece.layout->setFormats(formats);
 

@@ -62,6 +62,15 @@ public:
         int cursor = 0;  // within the text; -1 hidden
     };
 
+    // A hex mark's digits are followed by this much space; its box reaches
+    // a pixel past the digits on either side, from the first digit's x to
+    // the mark's end x, leaving a gap before whatever follows.
+    static constexpr int kMarkSpaceAfter = 5;
+    static std::pair<qreal, qreal> MarkBox(qreal first_x, qreal end_x) noexcept
+    {
+        return {first_x - 1, end_x - kMarkSpaceAfter + 1};
+    }
+
     explicit PieceLayouts(const Document& document) : document_(document) {}
 
     // The piece laid out, from the cache or anew; `preedit_at`: the caret's

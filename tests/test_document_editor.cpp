@@ -608,24 +608,45 @@ private slots:
         QCOMPARE(Text(), QByteArray("zhong"));  // nothing entered yet
     }
 
+    void hexMarksAreFilledBoxes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("a byte that is no character") << QByteArray("\xFF") << 1;
+        QTest::newRow("two side by side") << QByteArray("\xFF\x81") << 2;
+        QTest::newRow("control bytes") << QByteArray("\x01\x02\x7F") << 3;
+    }
+
     void hexMarksAreFilledBoxes()
     {
-        // A byte that is no character shows as small light digits on a box
-        // filled with the text colour, not as letters.
-        Show(QByteArray("\xFF"));
+        // A byte that is no character or a control byte shows as small light
+        // digits on a box filled with the text colour, not as letters; each
+        // byte has a box of its own, so that FF then 81 does not read "FF81".
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, boxes);
+        Show(bytes);
         editor->clearFocus();  // no caret in the picture
         const QImage image = editor->viewport()->grab().toImage();
-        const QColor ink = editor->palette().color(QPalette::Text);
-        int filled = 0;
-        int width = 0;
-        const int middle = editor->fontMetrics().lineSpacing() / 2;
-        for (int x = 0; x < 60; ++x) {
-            if (image.pixelColor(x, middle) != editor->palette().color(QPalette::Base))
-                ++width;
-            if (image.pixelColor(x, middle) == ink)
-                ++filled;
+        // Dark: nearer the text colour than the ground (the box's smoothed
+        // edges included, so that two boxes touching read as one).
+        const int middle = (editor->palette().color(QPalette::Text).lightness() +
+                            editor->palette().color(QPalette::Base).lightness()) /
+                           2;
+        QList<int> widths;  // of each run of columns with the box's colour
+        bool in_box = false;
+        for (int x = 0; x < 40 * bytes.size(); ++x) {
+            int filled = 0;
+            for (int y = 0; y < editor->fontMetrics().lineSpacing(); ++y)
+                filled += image.pixelColor(x, y).lightness() < middle ? 1 : 0;
+            if (filled >= 3 && !in_box)
+                widths << 0;
+            in_box = filled >= 3;
+            if (in_box)
+                ++widths.last();
         }
-        QVERIFY2(width > 8 && filled * 2 > width, qPrintable(QStringLiteral("%1 of %2").arg(filled).arg(width)));
+        QCOMPARE(widths.size(), boxes);
+        for (const int width : widths)
+            QVERIFY2(width > 8, qPrintable(QString::number(width)));
     }
 
     void paragraphsUpTo64KBWrapAsOne()
