@@ -9,6 +9,7 @@
 // Peak memory is measured in a fresh process of this program
 // (--import-peak FILE), so that nothing else sits in its memory.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -196,6 +197,36 @@ double TypingAtTheEnd(Window& window, std::string text)
     return times[times.size() / 2];
 }
 
+// With a screen reader listening: the median time of a character typed at
+// the start of `text`, its repaint, and the reader's question for the
+// character count that follows it (as Orca asks), once the count was known.
+double ReaderTypingAtTheStart(Window& window, std::string text)
+{
+    // A screen reader listens: every change is told (to no one here).
+    QAccessible::setActive(true);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    window.document->SetText(std::move(text));
+    window.document->setFocus();
+    window.Key(Qt::Key_Home, Qt::ControlModifier);
+    window.Paint();
+    QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(window.document)->textInterface();
+    const int count = reader->characterCount();
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        times.push_back(Seconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QApplication::sendEvent(window.document, &press);
+            window.Paint();
+            if (reader->characterCount() != count + i + 1)
+                std::printf("the reader was told a wrong count\n");
+        }));
+    }
+    QAccessible::installUpdateHandler(previous);
+    QAccessible::setActive(false);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // The first character typed after Ctrl+End on a freshly imported text, and
 // the median of the ones after it (each with its repaint).
 struct FirstKey {
@@ -259,6 +290,15 @@ int Scale(int argc, char* argv[])
     window.document->SetText({});
     std::printf("typing a character: %.2f ms at 1 MB, %.2f ms at 1 GB\n", small * 1e3, large * 1e3);
     rows.push_back({"typing a character + repaint, 1 GB / 1 MB", large / small, 1.5});
+    {
+        const double reader_small = ReaderTypingAtTheStart(window, RealText(kMB, "\r\n"));
+        const double reader_large = ReaderTypingAtTheStart(window, RealText(1024 * kMB, "\r\n"));
+        window.document->SetText({});
+        std::printf("with a reader, a key at the start and the count: %.2f ms at 1 MB, %.2f ms at 1 GB\n",
+                    reader_small * 1e3, reader_large * 1e3);
+        rows.push_back(
+            {"with a reader: key at the start + character count, 1 GB / 1 MB", reader_large / reader_small, 2});
+    }
     for (const auto& [name, breaks] : {std::pair{"CR LF", "\r\n"}, std::pair{"without a break", ""}}) {
         const fs::path file = WriteTemp("scale.txt", RealText(1024 * kMB, breaks));
         const FirstKey key = FirstKeyAfterCtrlEnd(window, file);
@@ -411,6 +451,13 @@ int main(int argc, char* argv[])
     {
         const FirstKey key = FirstKeyAfterCtrlEnd(window, crlf_file);
         rows.push_back({"first key after Ctrl+End / the next ones, 50 MB CR LF", key.first / key.others, 2});
+    }
+    {
+        const double small = ReaderTypingAtTheStart(window, crlf.substr(0, 1024));
+        const double large = ReaderTypingAtTheStart(window, crlf);
+        std::printf("with a reader, a key at the start and the count: %.2f ms at 1 KB, %.2f ms at 50 MB\n", small * 1e3,
+                    large * 1e3);
+        rows.push_back({"with a reader: key at the start + character count, 50 MB / 1 KB", large / small, 2});
     }
 
     // The availability tick: 50 MB vs 1 byte.

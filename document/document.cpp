@@ -152,12 +152,16 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
     if (d.watcher)
         d.watcher->BeforeChange(pos, count);
     ++version_;
-    // Known character starts from pos on may have moved or gone (the byte at
-    // pos may now pair with the one before it).
-    while (d.checkpoints.size() > 1 && d.checkpoints.back().pos >= pos)
-        d.checkpoints.pop_back();
+    // Known character starts before pos stay as they are; those from pos on
+    // may have moved or gone (the byte at pos may now pair with the one
+    // before it), and are checked once the change is made.
+    const auto later =
+        static_cast<std::size_t>(std::lower_bound(d.checkpoints.begin() + 1, d.checkpoints.end(), pos,
+                                                  [](const Checkpoint& c, std::size_t p) { return c.pos < p; }) -
+                                 d.checkpoints.begin());
 
     if (pos == 0 && count == Length()) {  // the whole text: build the lines anew
+        d.checkpoints.resize(later);
         d.text.Erase(0, count);
         d.text.Insert(0, text.data(), text.size());
         RebuildLines();
@@ -185,6 +189,7 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
         if (b == '\n' || (b == '\r' && (s == Length() || d.At(s) != '\n')))
             d.lines.Insert(line++, s);
     }
+    KeepCheckpoints(later, pos, count, text.size());
     if (d.watcher)
         d.watcher->AfterChange({pos, count, text.size()});
 }
@@ -592,6 +597,66 @@ const Document::Checkpoint& Document::CheckpointAtOrBefore(std::size_t pos) cons
     return *(std::upper_bound(marks.begin(), marks.end(), pos,
                               [](std::size_t p, const Checkpoint& c) { return p < c.pos; }) -
              1);
+}
+
+// After a change at pos (`removed` bytes went, `inserted` came), the known
+// starts from number `later` on, which lay behind pos in the text before it:
+// characters are counted anew from the last known start before pos until
+// the counting meets one of them, moved by the change; from there on the old
+// and the new text are read alike, so it and all after it stand, moved in
+// place, their indexes by what the counting found. The starts the counting
+// steps over (now inside a character) go. A screen reader asks for the
+// character count after every key, so a key typed at the start of a large
+// text must not make it count the whole text again.
+void Document::KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted) const
+{
+    std::vector<Checkpoint>& marks = impl_->checkpoints;
+    auto next = static_cast<std::size_t>(
+        std::lower_bound(marks.begin() + static_cast<std::ptrdiff_t>(later), marks.end(), pos + removed,
+                         [](const Checkpoint& c, std::size_t p) { return c.pos < p; }) -
+        marks.begin());
+    // Bytes that pair differently run on only through bytes that can open a
+    // pair; past this many the old starts are left to be found anew.
+    const std::size_t give_up = pos + inserted + kLookBack;
+    std::vector<Checkpoint> found;  // in the counted stretch, as close as anywhere
+    Checkpoint c = marks[later - 1];
+    std::size_t last = c.pos;
+    bool met = false;
+    for (; next < marks.size(); ++next) {
+        const std::size_t target = marks[next].pos - removed + inserted;
+        while (c.pos < target) {
+            c.pos = NextChar(c.pos);
+            ++c.index;
+            if (c.pos < target && c.pos >= last + kCheckpointGap) {
+                found.push_back(c);
+                last = c.pos;
+            }
+        }
+        if (c.pos == target) {
+            met = true;
+            break;
+        }
+        if (c.pos > give_up)
+            break;
+    }
+    if (met) {
+        const std::size_t shift = c.index - marks[next].index;  // modulo 2^64: may be "negative"
+        for (std::size_t k = next; k < marks.size(); ++k)
+            marks[k] = {marks[k].pos - removed + inserted, marks[k].index + shift};
+    } else {
+        next = marks.size();
+    }
+    // [later, next) goes, the starts found take its place.
+    const std::size_t gone = next - later;
+    const auto at = marks.begin() + static_cast<std::ptrdiff_t>(later);
+    if (found.size() <= gone) {
+        std::copy(found.begin(), found.end(), at);
+        marks.erase(at + static_cast<std::ptrdiff_t>(found.size()), at + static_cast<std::ptrdiff_t>(gone));
+    } else {
+        std::copy(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(gone), at);
+        marks.insert(at + static_cast<std::ptrdiff_t>(gone), found.begin() + static_cast<std::ptrdiff_t>(gone),
+                     found.end());
+    }
 }
 
 template <class While>

@@ -123,8 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             step(text);
             break;
         }
-        case 1: {  // a whole new text: an import or a command's result
-            const std::string next = script.Text(80);
+        case 1: {  // a whole new text: an import or a command's result; long ones
+            // (up to 5 KB) have known character starts to keep across edits
+            const std::string piece = script.Text(80);
+            std::string next;
+            for (unsigned copies = 1 + script.Byte() % 64; copies > 0; --copies)
+                next += piece;
             d.SetText(next);
             if (CutAtZero(next) == text)
                 break;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reference.h"
@@ -173,6 +174,49 @@ TEST(Document, LongLinesOfPairsAreWalkedBackRightAfterEdits)
     d.Replace(text.size() / 2, 0, "x");
     text.insert(text.size() / 2, "x");
     ExpectConsistent(d, text, "after the edit in the middle");
+}
+
+TEST(Document, KnownCharacterStartsAreKeptAcrossEdits)
+{
+    // Characters by number are counted once up to the end (as a screen
+    // reader's character count does), then the text changes before, inside
+    // and across the known starts: the starts behind a change move with it,
+    // or go where the bytes now pair differently.
+    struct Edit {
+        const char* name;
+        double at;  // where, as a share of the length
+        std::size_t removed;
+        std::string inserted;
+    };
+    const std::vector<Edit> edits = {
+        {"a lone lead byte in front (every pair behind it shifts)", 0, 0, "\xB0"},
+        {"that byte taken out again", 0, 1, ""},
+        {"a Chinese character typed near the start", 0.01, 0, "\xD6\xD0"},
+        {"one letter in the middle", 0.5, 0, "x"},
+        {"a byte erased in the middle", 0.5, 1, ""},
+        {"3 KB cut across known starts", 0.3, 3000, ""},
+        {"5 KB of pairs pasted", 0.2, 0, std::string(5000, '\xB0')},
+        {"a line break after a lead byte", 0.7, 0, "\r\n"},
+        {"bytes added at the end", 1, 0, "\xFF\x81"},
+    };
+    std::string pairs = "a";
+    for (int i = 0; i < 6000; ++i)
+        pairs += "\xB0\xA1";
+    std::string lines;
+    while (lines.size() < 12000)
+        lines += "\xD6\xD0\xCE\xC4 GBK \xFF\x81\r\n";
+    for (const auto& [kind, original] : {std::pair{"one line of lead bytes", pairs}, std::pair{"short lines", lines}}) {
+        std::string text = original;
+        Document d = WithText(text);
+        ExpectConsistent(d, text, kind);
+        for (const Edit& edit : edits) {
+            const auto pos = std::min(static_cast<std::size_t>(edit.at * static_cast<double>(text.size())),
+                                      text.size() - std::min(text.size(), edit.removed));
+            d.Replace(pos, edit.removed, edit.inserted);
+            text.replace(pos, edit.removed, edit.inserted);
+            ExpectConsistent(d, text, std::string(kind) + ", " + edit.name);
+        }
+    }
 }
 
 TEST(Document, RandomEditsAgreeWithTheReferencesAndUndoAll)

@@ -134,7 +134,7 @@ public:
     // How many characters lie before pos (a character that starts before it
     // counts); the start of character number `index` (the length past the
     // last). Found from known starts kept every 1 KB, so a nearby answer
-    // costs a short walk.
+    // costs a short walk; a change keeps the known starts behind it, moved.
     std::size_t CharIndex(std::size_t pos) const;
     std::size_t CharPosition(std::size_t index) const;
 
@@ -172,6 +172,7 @@ private:
     const Checkpoint& CheckpointAtOrBefore(std::size_t pos) const;
     template <class While>
     void ExtendCheckpoints(While more) const;
+    void KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted) const;
     bool EndsSentence(std::size_t pos) const;
     void PutBack(std::size_t pos, std::string bytes);
     void RebuildLines();
