@@ -10,7 +10,7 @@
 
 #include "cp936_tables.h"
 #include "gap_buffer.h"
-#include "line_starts.h"
+#include "partitioning.h"
 #include "simd.h"
 #include "wexlor/codepage936.h"
 
@@ -87,7 +87,7 @@ struct Document::Checkpoint {
 
 struct Document::Impl {
     detail::GapBuffer<std::string> text;
-    detail::LineStarts lines;
+    detail::Partitioning lines;
     // A deque: the oldest steps go from its front without moving the others
     // (moving a string into an emptied one would keep that one's storage).
     std::deque<Action> history;
@@ -103,10 +103,34 @@ struct Document::Impl {
             saved = kLost;
         history.resize(done);
     }
-    // Character starts every kCheckpointGap bytes or so with their indexes,
-    // in rising order, all of them valid; computed as far as a look back or
-    // an index needs them.
-    mutable std::vector<Checkpoint> checkpoints{{0, 0}};
+    // Known character starts, every kCheckpointGap bytes or so, and how many
+    // characters lie before each: two partitions that move together (the
+    // k-th start of one goes with the k-th number of the other). Computed as
+    // far as a look back or an index needs them, and kept across changes
+    // with the pending steps of a partition, so that a change near the start
+    // of a large text moves none of them at once.
+    struct KnownStarts {
+        detail::Partitioning pos;
+        detail::Partitioning index;
+        std::size_t Count() const noexcept { return pos.Count(); }
+        Checkpoint At(std::size_t k) const noexcept { return {pos.Start(k), index.Start(k)}; }
+        void Insert(std::size_t k, Checkpoint c)
+        {
+            pos.Insert(k, c.pos);
+            index.Insert(k, c.index);
+        }
+        void Erase(std::size_t k)
+        {
+            pos.Erase(k);
+            index.Erase(k);
+        }
+        void Forget()
+        {
+            pos.Assign({0});
+            index.Assign({0});
+        }
+    };
+    mutable KnownStarts known;
     Document::Watcher* watcher = nullptr;
 
     unsigned char At(std::size_t pos) const noexcept { return static_cast<unsigned char>(text[pos]); }
@@ -155,13 +179,10 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
     // Known character starts before pos stay as they are; those from pos on
     // may have moved or gone (the byte at pos may now pair with the one
     // before it), and are checked once the change is made.
-    const auto later =
-        static_cast<std::size_t>(std::lower_bound(d.checkpoints.begin() + 1, d.checkpoints.end(), pos,
-                                                  [](const Checkpoint& c, std::size_t p) { return c.pos < p; }) -
-                                 d.checkpoints.begin());
+    const std::size_t later = pos == 0 ? 1 : d.known.pos.PartOf(pos - 1) + 1;  // the first from pos on
 
     if (pos == 0 && count == Length()) {  // the whole text: build the lines anew
-        d.checkpoints.resize(later);
+        d.known.Forget();
         d.text.Erase(0, count);
         d.text.Insert(0, text.data(), text.size());
         RebuildLines();
@@ -173,7 +194,7 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
     // [pos, pos + count] go and those in [pos, pos + text.size()] are found
     // anew; the ones behind move along.
     const std::size_t first_possible = std::max<std::size_t>(pos, 1);
-    std::size_t line = d.lines.LineOf(first_possible);
+    std::size_t line = d.lines.PartOf(first_possible);
     if (d.lines.Start(line) < first_possible)
         ++line;
     while (line < d.lines.Count() && d.lines.Start(line) <= pos + count)
@@ -323,7 +344,7 @@ std::string Document::TakeAll()
         d.watcher->BeforeChange(0, length);
     std::string bytes = d.text.Take();
     ++version_;
-    d.checkpoints.assign(1, {0, 0});
+    d.known.Forget();
     RebuildLines();
     if (d.watcher)
         d.watcher->AfterChange({0, length, 0});
@@ -347,7 +368,7 @@ void Document::PutBack(std::size_t pos, std::string bytes)
             d.watcher->BeforeChange(0, 0);
         d.text.Assign(std::move(bytes));
         ++version_;
-        d.checkpoints.assign(1, {0, 0});
+        d.known.Forget();
         RebuildLines();  // cuts the text at a zero byte
         if (d.watcher)
             d.watcher->AfterChange({0, 0, Length()});
@@ -528,7 +549,7 @@ std::size_t Document::LineStart(std::size_t line) const noexcept
 {
     return line < LineCount() ? impl_->lines.Start(line) : Length();
 }
-std::size_t Document::LineOf(std::size_t pos) const noexcept { return impl_->lines.LineOf(pos); }
+std::size_t Document::LineOf(std::size_t pos) const noexcept { return impl_->lines.PartOf(pos); }
 
 std::size_t Document::LineEnd(std::size_t line) const noexcept
 {
@@ -590,40 +611,37 @@ std::size_t Document::CharStartAtOrBefore(std::size_t pos) const
 }
 
 // The last checkpoint at or before pos, the checkpoints extended up to pos.
-const Document::Checkpoint& Document::CheckpointAtOrBefore(std::size_t pos) const
+Document::Checkpoint Document::CheckpointAtOrBefore(std::size_t pos) const
 {
-    std::vector<Checkpoint>& marks = impl_->checkpoints;
     ExtendCheckpoints([pos](const Checkpoint& c) { return c.pos + kCheckpointGap <= pos; });
-    return *(std::upper_bound(marks.begin(), marks.end(), pos,
-                              [](std::size_t p, const Checkpoint& c) { return p < c.pos; }) -
-             1);
+    const Impl::KnownStarts& known = impl_->known;
+    return known.At(known.pos.PartOf(pos));
 }
 
 // After a change at pos (`removed` bytes went, `inserted` came), the known
 // starts from number `later` on, which lay behind pos in the text before it:
 // characters are counted anew from the last known start before pos until
 // the counting meets one of them, moved by the change; from there on the old
-// and the new text are read alike, so it and all after it stand, moved in
-// place, their indexes by what the counting found. The starts the counting
-// steps over (now inside a character) go. A screen reader asks for the
-// character count after every key, so a key typed at the start of a large
-// text must not make it count the whole text again.
+// and the new text are read alike, so it and all after it stand, moved (as a
+// pending step), their numbers by what the counting found. The starts the
+// counting steps over (now inside a character) go. A screen reader asks for
+// the character count after every key, so a key typed at the start of a
+// large text must not make it count the whole text again.
 void Document::KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted) const
 {
-    std::vector<Checkpoint>& marks = impl_->checkpoints;
-    auto next = static_cast<std::size_t>(
-        std::lower_bound(marks.begin() + static_cast<std::ptrdiff_t>(later), marks.end(), pos + removed,
-                         [](const Checkpoint& c, std::size_t p) { return c.pos < p; }) -
-        marks.begin());
+    Impl::KnownStarts& known = impl_->known;
+    const std::size_t count = known.Count();
+    // The first of them at or after the end of the removed bytes.
+    std::size_t next = std::max(later, pos + removed == 0 ? 1 : known.pos.PartOf(pos + removed - 1) + 1);
     // Bytes that pair differently run on only through bytes that can open a
     // pair; past this many the old starts are left to be found anew.
     const std::size_t give_up = pos + inserted + kLookBack;
     std::vector<Checkpoint> found;  // in the counted stretch, as close as anywhere
-    Checkpoint c = marks[later - 1];
+    Checkpoint c = known.At(later - 1);
     std::size_t last = c.pos;
     bool met = false;
-    for (; next < marks.size(); ++next) {
-        const std::size_t target = marks[next].pos - removed + inserted;
+    for (; next < count; ++next) {
+        const std::size_t target = known.pos.Start(next) - removed + inserted;
         while (c.pos < target) {
             c.pos = NextChar(c.pos);
             ++c.index;
@@ -640,38 +658,31 @@ void Document::KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t r
             break;
     }
     if (met) {
-        const std::size_t shift = c.index - marks[next].index;  // modulo 2^64: may be "negative"
-        for (std::size_t k = next; k < marks.size(); ++k)
-            marks[k] = {marks[k].pos - removed + inserted, marks[k].index + shift};
+        known.pos.Shift(next - 1, static_cast<std::ptrdiff_t>(inserted) - static_cast<std::ptrdiff_t>(removed));
+        known.index.Shift(next - 1, static_cast<std::ptrdiff_t>(c.index - known.index.Start(next)));
     } else {
-        next = marks.size();
+        next = count;
     }
     // [later, next) goes, the starts found take its place.
-    const std::size_t gone = next - later;
-    const auto at = marks.begin() + static_cast<std::ptrdiff_t>(later);
-    if (found.size() <= gone) {
-        std::copy(found.begin(), found.end(), at);
-        marks.erase(at + static_cast<std::ptrdiff_t>(found.size()), at + static_cast<std::ptrdiff_t>(gone));
-    } else {
-        std::copy(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(gone), at);
-        marks.insert(at + static_cast<std::ptrdiff_t>(gone), found.begin() + static_cast<std::ptrdiff_t>(gone),
-                     found.end());
-    }
+    for (std::size_t k = later; k < next; ++k)
+        known.Erase(later);
+    for (std::size_t k = 0; k < found.size(); ++k)
+        known.Insert(later + k, found[k]);
 }
 
 template <class While>
 void Document::ExtendCheckpoints(While more) const
 {
-    std::vector<Checkpoint>& marks = impl_->checkpoints;
+    Impl::KnownStarts& known = impl_->known;
     const std::size_t length = Length();
-    Checkpoint c = marks.back();
+    Checkpoint c = known.At(known.Count() - 1);
     while (more(c) && c.pos + kCheckpointGap <= length) {
         const std::size_t goal = c.pos + kCheckpointGap;
         while (c.pos < goal) {
             c.pos = NextChar(c.pos);
             ++c.index;
         }
-        marks.push_back(c);
+        known.Insert(known.Count(), c);
     }
 }
 
@@ -688,11 +699,9 @@ std::size_t Document::CharIndex(std::size_t pos) const
 
 std::size_t Document::CharPosition(std::size_t index) const
 {
-    const std::vector<Checkpoint>& marks = impl_->checkpoints;
     ExtendCheckpoints([index](const Checkpoint& c) { return c.index < index; });
-    Checkpoint c = *(std::upper_bound(marks.begin(), marks.end(), index,
-                                      [](std::size_t i, const Checkpoint& m) { return i < m.index; }) -
-                     1);
+    const Impl::KnownStarts& known = impl_->known;
+    Checkpoint c = known.At(known.index.PartOf(index));
     const std::size_t length = Length();
     while (c.index < index && c.pos < length) {
         c.pos = NextChar(c.pos);

@@ -1,7 +1,7 @@
 // The document's two containers on their own, as Scintilla tests its
 // SplitVector and Partitioning: the gap buffer under inserts and erases at
-// every place, and the line starts under steps applied, taken back and
-// crossed, against plain vectors.
+// every place, and the partitioning (line starts, known character starts)
+// under steps applied, taken back and crossed, against plain vectors.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "gap_buffer.h"
-#include "line_starts.h"
+#include "partitioning.h"
 
 using wexlor::detail::GapBuffer;
-using wexlor::detail::LineStarts;
+using wexlor::detail::Partitioning;
 
 namespace {
 
@@ -88,13 +88,13 @@ TEST(GapBuffer, RandomEditsAgreeWithAVector)
     EXPECT_EQ(std::string(buffer.Contiguous(), buffer.size()), model);
 }
 
-TEST(LineStarts, StepsAppliedTakenBackAndCrossed)
+TEST(Partitioning, StepsAppliedTakenBackAndCrossed)
 {
     // Many partitions: shifts behind lines far apart and close together,
     // inserts and erases on either side of the pending step, as edits that
     // jump about a large document make them.
     std::mt19937 random(21);
-    LineStarts starts;
+    Partitioning starts;
     std::vector<std::size_t> model{0};
     for (int k = 1; k < 2000; ++k) {
         starts.Insert(static_cast<std::size_t>(k), static_cast<std::size_t>(k) * 10);
@@ -132,7 +132,7 @@ TEST(LineStarts, StepsAppliedTakenBackAndCrossed)
         ASSERT_EQ(starts.Count(), model.size()) << step;
         const std::size_t probe = random() % model.size();
         ASSERT_EQ(starts.Start(probe), model[probe]) << step;
-        ASSERT_EQ(starts.LineOf(model[probe]), probe) << step;
+        ASSERT_EQ(starts.PartOf(model[probe]), probe) << step;
     }
     for (std::size_t l = 0; l < model.size(); ++l)
         ASSERT_EQ(starts.Start(l), model[l]);

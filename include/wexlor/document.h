@@ -169,7 +169,7 @@ private:
     std::string TakeAll();
     std::string TakeOut(std::size_t pos, std::size_t length);
     struct Checkpoint;
-    const Checkpoint& CheckpointAtOrBefore(std::size_t pos) const;
+    Checkpoint CheckpointAtOrBefore(std::size_t pos) const;
     template <class While>
     void ExtendCheckpoints(While more) const;
     void KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted) const;
