@@ -91,6 +91,7 @@ done
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
 
 export QT_QPA_PLATFORM=xcb
+export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ left in the sources
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export WEXLOR_WM=openbox
 unset QT_ACCESSIBILITY NO_AT_BRIDGE

@@ -7,56 +7,13 @@
 # and the accessibility bus.
 #
 #   screen_reader.py WEXLOR_BINARY
-import os
-import subprocess
 import sys
-import tempfile
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+from common import check, key, report, start, type_text, wait_for, whole_text, write_file
 
 WEXLOR = sys.argv[1]
-FOLDER = tempfile.mkdtemp()
-failures = []
-passes = 0
-
-
-def check(condition, what):
-    global passes
-    if condition:
-        passes += 1
-    else:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-
-
-def pump(seconds=0.05):
-    end = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while time.monotonic() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.01)
-
-
-def wait_for(condition, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        pump()
-        try:
-            if condition():
-                return True
-        except Exception:  # the accessible may not be there yet
-            pass
-    return False
-
-
-def write_file(name, data):
-    path = os.path.join(FOLDER, name)
-    with open(path, "wb") as f:
-        f.write(data)
-    return path
 
 
 class Reader:
@@ -90,40 +47,6 @@ class Reader:
             self.caret = event.detail1
 
 
-def start(path):
-    env = dict(os.environ)
-    process = subprocess.Popen([WEXLOR, path], env=env)
-    app = None
-
-    def found():
-        nonlocal app
-        for candidate in pyatspi.Registry.getDesktop(0):
-            if candidate is not None and candidate.get_process_id() == process.pid:
-                app = candidate
-                return pyatspi.findDescendant(app, lambda a: a.name == "文档") is not None
-        return False
-
-    if not wait_for(found):
-        check(False, "the program (exit code %s) shows its document on the accessibility bus" % process.poll())
-        process.kill()
-        print("%d passed, %d failed" % (passes, len(failures)))
-        sys.exit(1)
-    return process, app, pyatspi.findDescendant(app, lambda a: a.name == "文档")
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--clearmodifiers", text], check=True)
-
-
-def whole_text(document):
-    text = document.queryText()
-    return text.getText(0, -1)
-
-
 def agrees(reader, document, step, process):
     """After a step: alive, and the reader's text (from events) is the text."""
 
@@ -148,7 +71,7 @@ def main():
 
     # An import at start: 中文测试。Second one.\r\n第二行 in GBK.
     gbk = "中文测试。Second one.\r\n第二行".encode("gbk")
-    process, app, document = start(write_file("gbk.txt", gbk))
+    process, app, document = start(WEXLOR, write_file("gbk.txt", gbk))
     try:
         check(wait_for(lambda: whole_text(document) == "中文测试。Second one.\n第二行"), "the import shows")
         frame = app.getChildAtIndex(0)
@@ -203,7 +126,7 @@ def main():
 
     # An import holding a zero byte, then Ctrl+Z: the document is empty again.
     reader.text = None
-    process, app, document = start(write_file("zero.txt", b"ab\0cd"))
+    process, app, document = start(WEXLOR, write_file("zero.txt", b"ab\0cd"))
     try:
         check(wait_for(lambda: whole_text(document) == "ab"), "the zero-byte import shows the text before it")
         reader.text = whole_text(document)
@@ -214,8 +137,7 @@ def main():
         process.terminate()
         process.wait(10)
 
-    print("%d passed, %d failed" % (passes, len(failures)))
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":
