@@ -23,6 +23,31 @@ bool IsAssignedPair(unsigned char lead, unsigned char trail) noexcept
     return IsLeadByte(lead) && trail >= 0x40 && cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)] != 0;
 }
 
+// Whether a character that starts with byte b takes the next byte too: CR
+// LF, or an assigned pair; every other character is a single byte.
+bool TakesTwo(unsigned char b, unsigned char next) noexcept
+{
+    return b < 0x80 ? b == '\r' && next == '\n' : IsAssignedPair(b, next);
+}
+
+// Characters counted from bytes[0] (a character start) until the first
+// start at or past `goal`, where bytes[0, n) is what there is (n > goal, or
+// the text ends at n): where the counting ends, and how many it counted.
+struct Counted {
+    std::size_t end;
+    std::size_t count;
+};
+Counted CountCharacters(const unsigned char* bytes, std::size_t n, std::size_t goal) noexcept
+{
+    std::size_t i = 0;
+    std::size_t count = 0;
+    while (i < goal) {
+        i += i + 1 < n && TakesTwo(bytes[i], bytes[i + 1]) ? 2 : 1;
+        ++count;
+    }
+    return {i, count};
+}
+
 // Line starts of text[from, to) (positions after a break) of a text of
 // `length` bytes, appended to `starts`; returns where the text ends: at its
 // first zero byte in the range, else `to`. Blocks of 64 bytes are judged by
@@ -569,13 +594,7 @@ std::size_t Document::CharLength(std::size_t pos) const noexcept
     const std::size_t length = Length();
     if (pos >= length)
         return 0;
-    const unsigned char b = impl_->At(pos);
-    if (pos + 1 < length) {
-        const unsigned char next = impl_->At(pos + 1);
-        if ((b == '\r' && next == '\n') || IsAssignedPair(b, next))
-            return 2;
-    }
-    return 1;
+    return pos + 1 < length && TakesTwo(impl_->At(pos), impl_->At(pos + 1)) ? 2 : 1;
 }
 
 std::size_t Document::CharStartAtOrBefore(std::size_t pos) const
@@ -676,12 +695,14 @@ void Document::ExtendCheckpoints(While more) const
     Impl::KnownStarts& known = impl_->known;
     const std::size_t length = Length();
     Checkpoint c = known.At(known.Count() - 1);
+    // Counted in a copy of the next stretch: a plain loop over bytes, not
+    // a look through the gap buffer for each (a reader's first count of 1 GB).
+    unsigned char stretch[kCheckpointGap + 1];
     while (more(c) && c.pos + kCheckpointGap <= length) {
-        const std::size_t goal = c.pos + kCheckpointGap;
-        while (c.pos < goal) {
-            c.pos = NextChar(c.pos);
-            ++c.index;
-        }
+        const std::size_t n = std::min(kCheckpointGap + 1, length - c.pos);
+        impl_->text.CopyOut(c.pos, n, reinterpret_cast<char*>(stretch));
+        const Counted counted = CountCharacters(stretch, n, kCheckpointGap);
+        c = {c.pos + counted.end, c.index + counted.count};
         known.Insert(known.Count(), c);
     }
 }
