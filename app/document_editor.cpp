@@ -387,8 +387,8 @@ QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     switch (query) {
     case Qt::ImEnabled:
         return true;
-    case Qt::ImCursorRectangle:
-        return self->CaretRect().translated(-viewport()->pos());
+    case Qt::ImCursorRectangle:  // in the widget's coordinates, as the input method maps them
+        return self->CaretRect();
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:

@@ -188,6 +188,15 @@ private slots:
     {
         Show(QByteArray());
         QTest::keyClicks(editor.get(), QStringLiteral("ab"));
+        // The input method shows its candidates at the caret as drawn: its
+        // box (in the window's coordinates) starts where the character at
+        // the caret does.
+        QTest::keyClick(editor.get(), Qt::Key_Home);
+        QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+        const QRect a = QAccessible::queryAccessibleInterface(editor.get())->textInterface()->characterRect(0);
+        QCOMPARE(QGuiApplication::inputMethod()->cursorRectangle().toRect().topLeft(),
+                 a.topLeft() - editor->window()->mapToGlobal(QPoint(0, 0)));
+        QTest::keyClick(editor.get(), Qt::Key_End);
         // An input method: the preedit text is shown, nothing enters the
         // text until the commit; characters outside the code page become '?'.
         QInputMethodEvent preedit(QStringLiteral("zhong"), {});
@@ -525,7 +534,7 @@ private slots:
         editor->SetSelection(2 * 150, 2 * 150);
         QTest::keyClicks(editor.get(), QStringLiteral("y"));  // the text changed: nothing is laid out
         const QRect caret = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QCOMPARE(caret.top(), 150 * editor->fontMetrics().lineSpacing());
+        QCOMPARE(caret.top(), editor->viewport()->y() + 150 * editor->fontMetrics().lineSpacing());
         QVERIFY(caret.left() > 2);
     }
 
