@@ -139,6 +139,9 @@ struct Document::Impl {
         detail::Partitioning index;
         std::size_t Count() const noexcept { return pos.Count(); }
         Checkpoint At(std::size_t k) const noexcept { return {pos.Start(k), index.Start(k)}; }
+        // The number of the first known start at or after p (the text's
+        // start, number 0, always stays and is never counted).
+        std::size_t FirstFrom(std::size_t p) const noexcept { return p == 0 ? 1 : pos.PartOf(p - 1) + 1; }
         void Insert(std::size_t k, Checkpoint c)
         {
             pos.Insert(k, c.pos);
@@ -204,7 +207,7 @@ void Document::Edit(std::size_t pos, std::size_t count, std::string_view text)
     // Known character starts before pos stay as they are; those from pos on
     // may have moved or gone (the byte at pos may now pair with the one
     // before it), and are checked once the change is made.
-    const std::size_t later = pos == 0 ? 1 : d.known.pos.PartOf(pos - 1) + 1;  // the first from pos on
+    const std::size_t later = d.known.FirstFrom(pos);
 
     if (pos == 0 && count == Length()) {  // the whole text: build the lines anew
         d.known.Forget();
@@ -646,12 +649,12 @@ Document::Checkpoint Document::CheckpointAtOrBefore(std::size_t pos) const
 // counting steps over (now inside a character) go. A screen reader asks for
 // the character count after every key, so a key typed at the start of a
 // large text must not make it count the whole text again.
-void Document::KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted) const
+void Document::KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted)
 {
     Impl::KnownStarts& known = impl_->known;
     const std::size_t count = known.Count();
     // The first of them at or after the end of the removed bytes.
-    std::size_t next = std::max(later, pos + removed == 0 ? 1 : known.pos.PartOf(pos + removed - 1) + 1);
+    std::size_t next = std::max(later, known.FirstFrom(pos + removed));
     // Bytes that pair differently run on only through bytes that can open a
     // pair; past this many the old starts are left to be found anew.
     const std::size_t give_up = pos + inserted + kLookBack;

@@ -172,7 +172,7 @@ private:
     Checkpoint CheckpointAtOrBefore(std::size_t pos) const;
     template <class While>
     void ExtendCheckpoints(While more) const;
-    void KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted) const;
+    void KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted);
     bool EndsSentence(std::size_t pos) const;
     void PutBack(std::size_t pos, std::string bytes);
     void RebuildLines();
