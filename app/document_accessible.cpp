@@ -6,6 +6,7 @@
 #include "document_editor.h"
 #include "qt_text.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/text_boundaries.h"
 
 namespace wexlor {
 namespace {
@@ -135,11 +136,11 @@ DocumentAccessible::Span DocumentAccessible::Item(std::size_t pos, QAccessible::
     case QAccessible::CharBoundary:
         return {pos, doc.NextChar(pos)};
     case QAccessible::WordBoundary: {
-        const Document::Range word = doc.WordAt(pos);
+        const Document::Range word = WordAt(doc, pos);
         return {word.begin, word.end};
     }
     case QAccessible::SentenceBoundary: {
-        const Document::Range sentence = doc.SentenceAt(pos);
+        const Document::Range sentence = SentenceAt(doc, pos);
         return {sentence.begin, sentence.end};
     }
     case QAccessible::ParagraphBoundary:

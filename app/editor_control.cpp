@@ -8,6 +8,7 @@
 
 #include "qt_text.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/text_boundaries.h"
 
 namespace wexlor {
 
@@ -42,7 +43,7 @@ void EditorControl::MoveCaret(std::size_t pos, bool extend, bool keep_x)
 
 void EditorControl::SelectWordAt(std::size_t pos)
 {
-    const Document::Range word = document_.WordAt(pos);
+    const Document::Range word = WordAt(document_, pos);
     selection_ = {word.begin, word.end};
     document_.EndTyping();
     SetPrimarySelection();
@@ -133,9 +134,9 @@ void EditorControl::Run(EditorCommand command, bool extend)
     case EditorCommand::CharRight:
         return MoveCaret(HasSelection() && !extend ? selection_.End() : document_.NextChar(caret), extend);
     case EditorCommand::WordLeft:
-        return MoveCaret(document_.WordStartBefore(caret), extend);
+        return MoveCaret(WordStartBefore(document_, caret), extend);
     case EditorCommand::WordRight:
-        return MoveCaret(document_.WordEndAfter(caret), extend);
+        return MoveCaret(WordEndAfter(document_, caret), extend);
     case EditorCommand::RowUp:
     case EditorCommand::RowDown:
     case EditorCommand::PageUp:
@@ -163,14 +164,14 @@ void EditorControl::Run(EditorCommand command, bool extend)
     case EditorCommand::EraseWordBack:
         if (HasSelection())
             return ReplaceSelection({}, false);
-        return Erase(command == EditorCommand::EraseWordBack ? document_.WordStartBefore(caret)
+        return Erase(command == EditorCommand::EraseWordBack ? WordStartBefore(document_, caret)
                                                              : document_.PrevChar(caret),
                      caret);
     case EditorCommand::EraseForward:
     case EditorCommand::EraseWordForward:
         if (HasSelection())
             return ReplaceSelection({}, false);
-        return Erase(caret, command == EditorCommand::EraseWordForward ? document_.WordEndAfter(caret)
+        return Erase(caret, command == EditorCommand::EraseWordForward ? WordEndAfter(document_, caret)
                                                                        : document_.NextChar(caret));
     case EditorCommand::NewLine:
         return ReplaceSelection("\r\n", true);

@@ -53,14 +53,19 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
     return static_cast<unsigned>(PutNarrowCode(out, u) - out);
 }
 
-// The bytes of narrow text that the editor unit at s[i] stands for (i < n):
-// two for CR LF and a pair that is a character, else one.
+// The editor character rule with the pair table at hand: the character
+// that starts with b takes `next` too when they are CR LF or an assigned
+// pair (rows 0x80 and 0xFF of the table are empty: no lead bytes).
+inline bool TakesTwo(unsigned char b, unsigned char next, const char16_t* pairs) noexcept
+{
+    return b < 0x80 ? b == '\r' && next == '\n' : pairs[b << 8 | next] != 0;
+}
+
+// Bytes of the editor character at s[i] (i < n), which is one editor unit too.
 inline std::size_t EditorUnitLength(const unsigned char* s, std::size_t i, std::size_t n,
                                     const char16_t* pairs) noexcept
 {
-    if (i + 1 < n && ((s[i] >= 0x81 && pairs[s[i] << 8 | s[i + 1]] != 0) || (s[i] == '\r' && s[i + 1] == '\n')))
-        return 2;
-    return 1;
+    return i + 1 < n && TakesTwo(s[i], s[i + 1], pairs) ? 2 : 1;
 }
 
 }  // namespace
@@ -85,7 +90,27 @@ std::size_t NarrowOffsetOfUnit(std::string_view narrow, std::size_t unit) noexce
     return i;
 }
 
-bool CharStartCursor::IsStart(std::size_t q) noexcept
+bool EditorCharTakesTwo(unsigned char b, unsigned char next) noexcept
+{
+    // Straight from the code page's table (no first-use check of the pair table).
+    if (b < 0x80)
+        return b == '\r' && next == '\n';
+    return IsLeadByte(b) && next >= 0x40 && cp936::kDoubleToUnit[(b - 0x81) * 192 + (next - 0x40)] != 0;
+}
+
+EditorCharCount CountEditorChars(const unsigned char* s, std::size_t n, std::size_t goal) noexcept
+{
+    const char16_t* pairs = PairUnits();
+    std::size_t i = 0;
+    std::size_t count = 0;
+    while (i < goal) {
+        i += EditorUnitLength(s, i, n, pairs);
+        ++count;
+    }
+    return {i, count};
+}
+
+bool LeadByteUnitCursor::IsStart(std::size_t q) noexcept
 {
     // Walk back over the lead bytes before q, eight at a time where it can,
     // but never past the known start.

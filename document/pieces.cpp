@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "wexlor/codepage936.h"
 
 namespace wexlor {
 namespace {
@@ -12,6 +16,21 @@ std::size_t PiecesOfLength(std::size_t length)
 }
 
 }  // namespace
+
+std::size_t LocalWrapPointAtOrAfter(const Document& document, std::size_t pos, std::size_t limit)
+{
+    const std::size_t length = document.Length();
+    const std::size_t end = std::min(length, pos + limit);
+    for (std::size_t p = std::max<std::size_t>(pos, 1); p <= end; ++p) {
+        const unsigned char before = document.At(p - 1);
+        const unsigned char at = document.At(p);
+        if (!StartsEditorCharAfter(before, at))
+            continue;
+        if (IsBlank(before) || IsLineBreakByte(before) || before >= 0x80 || at >= 0x81)
+            return p;
+    }
+    return pos == 0 ? 0 : Document::npos;
+}
 
 Pieces::Pieces(const Document& document) : document_(document)
 {
@@ -105,7 +124,7 @@ std::size_t Pieces::Boundary(std::size_t start, std::size_t end, std::size_t k, 
     if (k >= count)
         return end;
     const std::size_t pos = start + k * kLongLinePiece;
-    const std::size_t local = document_.LocalWrapPointAtOrAfter(pos, kLongLinePiece / 2);
+    const std::size_t local = LocalWrapPointAtOrAfter(document_, pos, kLongLinePiece / 2);
     if (local != Document::npos && local < end)
         return local;
     return document_.CharStartAtOrBefore(pos);
@@ -166,6 +185,30 @@ Pieces::Place Pieces::Of(std::size_t pos) const
     place.begin = boundary(k);
     place.end = boundary(k + 1);
     return place;
+}
+
+void Pieces::Check() const
+{
+    std::vector<LongLine> fresh;
+    Scan(0, document_.LineCount() - 1, fresh);
+    if (fresh != long_lines_)
+        throw std::logic_error("the long lines kept are not those of a fresh count");
+    std::size_t line = 0;
+    std::size_t expected = 0;
+    for (std::size_t k = 0; k < count_; ++k) {
+        const Place place = At(k);
+        if (place.line != line || place.begin != expected || place.end < place.begin || Of(place.begin).index != k)
+            throw std::logic_error("piece " + std::to_string(k) + " does not follow the one before it");
+        if (place.end == document_.LineEnd(line)) {
+            ++line;
+            expected = document_.LineStart(line);
+        } else {
+            expected = place.end;
+        }
+    }
+    if (line != document_.LineCount())
+        throw std::logic_error("the pieces cover " + std::to_string(line) + " lines of " +
+                               std::to_string(document_.LineCount()));
 }
 
 }  // namespace wexlor

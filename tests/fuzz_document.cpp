@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "document_mirror.h"
 #include "reference.h"
 #include "wexlor/document.h"
 
 using namespace wexlor;
+using wexlor::testing::Mirror;
 
 namespace {
 
@@ -24,27 +26,6 @@ void Check(bool ok)
     if (!ok)
         std::abort();
 }
-
-// The text kept from the change notices alone.
-class Mirror : public Document::Watcher {
-public:
-    explicit Mirror(Document& d) : d_(d) { d.SetWatcher(this); }
-    ~Mirror() { d_.SetWatcher(nullptr); }
-    std::string text;
-
-    void BeforeChange(std::size_t pos, std::size_t removed) override
-    {
-        Check(pos + removed <= text.size());
-        Check(d_.Bytes(pos, removed) == text.substr(pos, removed));
-    }
-    void AfterChange(const Document::Change& change) override
-    {
-        text.replace(change.pos, change.removed, d_.Bytes(change.pos, change.inserted));
-    }
-
-private:
-    Document& d_;
-};
 
 struct Script {
     std::string_view rest;
@@ -71,7 +52,8 @@ std::string CutAtZero(std::string text) { return text.substr(0, text.find('\0'))
 void ExpectAgrees(Document& d, const std::string& text, const Mirror& mirror)
 {
     Check(d.View() == text);
-    Check(mirror.text == text);
+    Check(mirror.Text() == text);
+    Check(mirror.Fault().empty());
     std::vector<std::size_t> lines;
     for (std::size_t line = 0; line < d.LineCount(); ++line)
         lines.push_back(d.LineStart(line));
@@ -83,6 +65,7 @@ void ExpectAgrees(Document& d, const std::string& text, const Mirror& mirror)
         if (k + 1 < chars.size())
             Check(d.NextChar(chars[k]) == chars[k + 1]);
     }
+    d.CheckInvariants();  // throws, and so ends the run, on a disagreement
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(CodePage, CharacterStartsByRuleAndCursorAgree)
     };
     // clang-format on
     for (const Case& c : cases) {
-        CharStartCursor cursor(c.text);
+        LeadByteUnitCursor cursor(c.text);
         for (std::size_t i = 0; i < c.text.size(); ++i) {
             const bool expected = c.starts[i] == 'S';
             EXPECT_EQ(reference::IsCharStart(c.text, i), expected) << c.starts << " at " << i;
@@ -100,7 +100,7 @@ TEST(CodePage, CursorMatchesRuleOnRandomText)
         std::string text(random() % 64, '\0');
         for (char& c : text)
             c = static_cast<char>(random() % 3 == 0 ? 'a' + random() % 3 : 0x80 + random() % 128);
-        CharStartCursor cursor(text);
+        LeadByteUnitCursor cursor(text);
         std::size_t q = 0;
         while (q < text.size()) {
             const bool start = cursor.IsStart(q);

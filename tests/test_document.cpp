@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "document_mirror.h"
 #include "reference.h"
 #include "wexlor/document.h"
+#include "wexlor/text_boundaries.h"
 
 using namespace wexlor;
+using wexlor::testing::Mirror;
 
 namespace {
 
@@ -46,32 +49,8 @@ void ExpectConsistent(Document& d, const std::string& text, const std::string& c
     }
     ASSERT_EQ(d.CharIndex(text.size()), chars.size() - 1) << context;  // the starts end with the length
     ASSERT_EQ(d.CharPosition(chars.size() + 5), text.size()) << context;
+    ASSERT_NO_THROW(d.CheckInvariants()) << context;
 }
-
-// Keeps a copy of the text from the change notices alone.
-class Mirror : public Document::Watcher {
-public:
-    explicit Mirror(Document& d) : d_(d), text_(d.View()) { d.SetWatcher(this); }
-    ~Mirror() { d_.SetWatcher(nullptr); }
-    const std::string& Text() const { return text_; }
-
-    void BeforeChange(std::size_t pos, std::size_t removed) override
-    {
-        ASSERT_EQ(d_.Bytes(pos, removed), text_.substr(pos, removed));
-        pending_ = {pos, removed};
-    }
-    void AfterChange(const Document::Change& change) override
-    {
-        ASSERT_EQ(change.pos, pending_.first);
-        ASSERT_EQ(change.removed, pending_.second);
-        text_.replace(change.pos, change.removed, d_.Bytes(change.pos, change.inserted));
-    }
-
-private:
-    Document& d_;
-    std::string text_;
-    std::pair<std::size_t, std::size_t> pending_;
-};
 
 Document WithText(const std::string& text)
 {
@@ -133,29 +112,6 @@ TEST(Document, CharactersAsTheCaretMoves)
     EXPECT_EQ(backward, expected);
     EXPECT_EQ(d.CharStartAtOrBefore(1), 0u);  // inside 中
     EXPECT_EQ(d.CharStartAtOrBefore(4), 3u);  // between CR and LF
-}
-
-TEST(Document, WrapPointsKnownFromTheByteBefore)
-{
-    Document d = WithText("\xD6\xD0\xCE\xC4 a\r\nb\xB0\xA1\xB0\xA1");
-    //                     0       2       4 5 6 7 8 9
-    EXPECT_EQ(d.LocalWrapPointAtOrAfter(1, 10), 5u);  // after the blank
-    EXPECT_EQ(d.LocalWrapPointAtOrAfter(5, 10), 5u);
-    EXPECT_EQ(d.LocalWrapPointAtOrAfter(7, 10), 8u);  // not between CR and LF
-    EXPECT_EQ(d.LocalWrapPointAtOrAfter(10, 3), Document::npos);  // inside a run of lead bytes
-    EXPECT_EQ(d.LocalWrapPointAtOrAfter(0, 0), 0u);
-    // Never inside a word of ASCII letters: after its blank, or where a double-byte character begins.
-    Document words = WithText("abc def\xD6\xD0");
-    EXPECT_EQ(words.LocalWrapPointAtOrAfter(1, 10), 4u);
-    EXPECT_EQ(words.LocalWrapPointAtOrAfter(5, 10), 7u);
-    EXPECT_EQ(words.LocalWrapPointAtOrAfter(5, 1), Document::npos);
-    const std::vector<std::size_t> starts = reference::CharStarts(std::string(d.View()));
-    for (std::size_t p = 0; p <= d.Length(); ++p) {
-        const std::size_t local = d.LocalWrapPointAtOrAfter(p, 4);
-        if (local != Document::npos) {
-            EXPECT_TRUE(std::find(starts.begin(), starts.end(), local) != starts.end()) << p;
-        }
-    }
 }
 
 TEST(Document, LongLinesOfPairsAreWalkedBackRightAfterEdits)
@@ -243,6 +199,7 @@ TEST(Document, RandomEditsAgreeWithTheReferencesAndUndoAll)
             text.replace(pos, count, insert);
             ExpectConsistent(d, text, "round " + std::to_string(round) + " step " + std::to_string(step));
             ASSERT_EQ(mirror.Text(), text);
+            ASSERT_EQ(mirror.Fault(), "");
             states.push_back(text);
         }
         for (std::size_t k = states.size() - 1; k > 0; --k) {
@@ -321,13 +278,13 @@ TEST(Document, TypingIsOneStepAndCommandsAreOneStepEach)
 TEST(Document, TheOldestStepsGoWhenTheHistoryGrowsTooLarge)
 {
     Document d;
-    d.SetHistoryLimit(100);
-    const std::string texts[] = {std::string(60, 'a'), std::string(60, 'b'), std::string(60, 'c'),
-                                 std::string(60, 'd')};
+    // Each step holds the 6000 bytes it replaced and its records: room for
+    // two steps, more than twice the text (12000 bytes).
+    d.SetHistoryLimit(13000);
+    const std::string texts[] = {std::string(6000, 'a'), std::string(6000, 'b'), std::string(6000, 'c'),
+                                 std::string(6000, 'd')};
     for (const std::string& text : texts)
         d.SetText(text);
-    // Each step holds the 60 bytes it replaced; twice the text (120 bytes,
-    // more than the limit set) is kept: the last two steps.
     d.Undo();
     EXPECT_EQ(d.View(), texts[2]);
     d.Undo();
@@ -454,6 +411,58 @@ TEST(Document, TheHistoryBoundCountsTheMemoryItsTextsHold)
     EXPECT_TRUE(d.CanUndo());
 }
 
+// Steps of a character each (the caret moved between them) hold no text
+// of their own storage, but their records count: the bound holds them too.
+TEST(Document, TheHistoryBoundCountsTheRecordsOfSmallSteps)
+{
+    Document d;
+    constexpr std::size_t kLimit = 64 << 10;
+    d.SetHistoryLimit(kLimit);
+    for (int k = 0; k < 20000; ++k) {
+        d.Replace(d.Length(), 0, "x", true);
+        d.EndTyping();
+    }
+    d.Replace(0, 1, "");
+    EXPECT_LE(d.HistoryMemory(), kLimit);
+    EXPECT_GT(d.HistoryMemory(), kLimit / 2);
+    while (d.CanUndo())
+        d.Undo();
+    EXPECT_GT(d.Length(), 15000u);  // the oldest steps went
+    EXPECT_LT(d.Length(), 20000u);
+}
+
+// A watcher may read the document from a notice but not change it: the
+// change being told is not over. The text holds the first change alone, and
+// everything kept about it agrees.
+TEST(Document, AChangeFromInsideANoticeIsRefused)
+{
+    struct Meddler : Document::Watcher {
+        Document* d = nullptr;
+        bool before = false;
+        void BeforeChange(std::size_t, std::size_t) override
+        {
+            if (before)
+                d->Replace(0, 0, "x");
+        }
+        void AfterChange(const Document::Change&) override
+        {
+            if (!before)
+                d->Replace(0, 0, "x");
+        }
+    };
+    for (const bool before : {true, false}) {
+        Document d = WithText("ab\r\ncd");
+        Meddler meddler;
+        meddler.d = &d;
+        meddler.before = before;
+        d.SetWatcher(&meddler);
+        EXPECT_THROW(d.Replace(2, 0, "\xD6\xD0"), std::logic_error) << before;
+        d.SetWatcher(nullptr);
+        const std::string text = before ? "ab\r\ncd" : "ab\xD6\xD0\r\ncd";
+        ExpectConsistent(d, text, before ? "refused before" : "refused after");
+    }
+}
+
 TEST(Document, Sentences)
 {
     // "3.14" is no end; 。 and ？ are; a line break ends a sentence and is one.
@@ -475,7 +484,7 @@ TEST(Document, Sentences)
         {29, 29, 33}, {33, 33, 33},  // the last line; the end
     };
     for (const Case& c : cases) {
-        const Document::Range r = d.SentenceAt(c.pos);
+        const Document::Range r = SentenceAt(d, c.pos);
         EXPECT_EQ(r.begin, c.begin) << c.pos;
         EXPECT_EQ(r.end, c.end) << c.pos;
     }
@@ -484,7 +493,7 @@ TEST(Document, Sentences)
     for (int i = 0; i < 10000; ++i)
         long_line += "\xB0\xA1";
     Document l = WithText("a" + long_line);
-    const Document::Range r = l.SentenceAt(10001);
+    const Document::Range r = SentenceAt(l, 10001);
     EXPECT_LE(r.begin, 10001u);
     EXPECT_GT(r.end, 10001u);
     EXPECT_EQ((r.begin - 1) % 2, 0u);
@@ -593,16 +602,16 @@ TEST(Document, Words)
 {
     Document d = WithText("hello  world_1, \xD6\xD0\xCE\xC4x\r\nend");
     //                     0     6 7            15 16   20 21  23
-    EXPECT_EQ(d.WordEndAfter(0), 7u);  // over "hello" and the blanks
-    EXPECT_EQ(d.WordEndAfter(7), 14u);  // "world_1"
-    EXPECT_EQ(d.WordEndAfter(14), 16u);  // "," and the blank
-    EXPECT_EQ(d.WordEndAfter(16), 20u);  // 中文 as one run
-    EXPECT_EQ(d.WordEndAfter(21), 23u);  // the line break
-    EXPECT_EQ(d.WordStartBefore(14), 7u);
-    EXPECT_EQ(d.WordStartBefore(16), 14u);
-    EXPECT_EQ(d.WordStartBefore(20), 16u);
-    EXPECT_EQ(d.WordStartBefore(7), 0u);
-    const Document::Range word = d.WordAt(17);
+    EXPECT_EQ(WordEndAfter(d, 0), 7u);  // over "hello" and the blanks
+    EXPECT_EQ(WordEndAfter(d, 7), 14u);  // "world_1"
+    EXPECT_EQ(WordEndAfter(d, 14), 16u);  // "," and the blank
+    EXPECT_EQ(WordEndAfter(d, 16), 20u);  // 中文 as one run
+    EXPECT_EQ(WordEndAfter(d, 21), 23u);  // the line break
+    EXPECT_EQ(WordStartBefore(d, 14), 7u);
+    EXPECT_EQ(WordStartBefore(d, 16), 14u);
+    EXPECT_EQ(WordStartBefore(d, 20), 16u);
+    EXPECT_EQ(WordStartBefore(d, 7), 0u);
+    const Document::Range word = WordAt(d, 17);
     EXPECT_EQ(word.begin, 16u);
     EXPECT_EQ(word.end, 20u);
 }

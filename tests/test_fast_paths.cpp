@@ -160,7 +160,7 @@ TEST(FastPaths, CharacterStartsReplaceAndCount)
         for (std::size_t n = 0; n <= kLongest; ++n) {
             const std::string text = Text(kind, n, random);
             const Exact<char> in{std::string_view(text)};
-            CharStartCursor cursor(in.view());
+            LeadByteUnitCursor cursor(in.view());
             for (std::size_t q = 0; q <= n; ++q)
                 ASSERT_EQ(cursor.IsStart(q), reference::IsCharStart(text, q)) << kind << ' ' << n << ' ' << q;
             for (const std::string_view source : {"\xB0", "\xB0\xB0", "\xD0\xCE", "\r\n", "a"}) {

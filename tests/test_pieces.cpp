@@ -69,6 +69,31 @@ std::string Repeat(std::string_view part, std::size_t bytes)
 
 }  // namespace
 
+TEST(Pieces, WrapPointsKnownFromTheByteBefore)
+{
+    Document d;
+    d.SetText("\xD6\xD0\xCE\xC4 a\r\nb\xB0\xA1\xB0\xA1");
+    //         0       2       4 5 6 7 8 9
+    EXPECT_EQ(LocalWrapPointAtOrAfter(d, 1, 10), 5u);  // after the blank
+    EXPECT_EQ(LocalWrapPointAtOrAfter(d, 5, 10), 5u);
+    EXPECT_EQ(LocalWrapPointAtOrAfter(d, 7, 10), 8u);  // not between CR and LF
+    EXPECT_EQ(LocalWrapPointAtOrAfter(d, 10, 3), Document::npos);  // inside a run of lead bytes
+    EXPECT_EQ(LocalWrapPointAtOrAfter(d, 0, 0), 0u);
+    // Never inside a word of ASCII letters: after its blank, or where a double-byte character begins.
+    Document words;
+    words.SetText("abc def\xD6\xD0");
+    EXPECT_EQ(LocalWrapPointAtOrAfter(words, 1, 10), 4u);
+    EXPECT_EQ(LocalWrapPointAtOrAfter(words, 5, 10), 7u);
+    EXPECT_EQ(LocalWrapPointAtOrAfter(words, 5, 1), Document::npos);
+    const std::vector<std::size_t> starts = reference::CharStarts(std::string(d.View()));
+    for (std::size_t p = 0; p <= d.Length(); ++p) {
+        const std::size_t local = LocalWrapPointAtOrAfter(d, p, 4);
+        if (local != Document::npos) {
+            EXPECT_TRUE(std::find(starts.begin(), starts.end(), local) != starts.end()) << p;
+        }
+    }
+}
+
 TEST(Pieces, TileEveryLineAtCharacterStarts)
 {
     const std::string chinese = Repeat("\xD6\xD0\xCE\xC4", 200000);  // lead bytes only: no local wrap point
@@ -128,6 +153,7 @@ TEST(Pieces, TheCountKeptFromTheChangesEqualsAFreshCount)
         const Pieces fresh(fresh_document);
         ASSERT_EQ(pieces.Count(), fresh.Count()) << "step " << step;
         ASSERT_EQ(Violation(document, pieces), "") << "step " << step;
+        ASSERT_NO_THROW(pieces.Check()) << "step " << step;
     }
     document.SetWatcher(nullptr);
 }

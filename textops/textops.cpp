@@ -120,7 +120,7 @@ private:
 };
 
 // Calls on_match(p) for every occurrence that Replace replaces, in order.
-// Each candidate from the byte search is judged by a CharStartCursor, which
+// Each candidate from the byte search is judged by a LeadByteUnitCursor, which
 // only ever moves forward: linear time even on pure Chinese text where
 // every candidate falls across a character boundary.
 template <class OnMatch>
@@ -130,7 +130,7 @@ void ForEachOccurrence(std::string_view text, std::string_view source, OnMatch o
     if (len == 0)
         return;
     const Finder finder(source);
-    CharStartCursor cursor(text);
+    LeadByteUnitCursor cursor(text);
     std::size_t from = 0;
     while (from + len <= text.size()) {
         const std::size_t p = finder.Find(text, from);

@@ -12,24 +12,26 @@
 
 namespace wexlor {
 
+// Two notions of a character live side by side, and their names keep them
+// apart:
+// - a lead-byte unit, as the commands (Replace, Count) read text: a lead
+//   byte takes the byte after it along, whatever that byte is, unless it is
+//   the last byte; so 0x81 0x20 is one unit;
+// - an editor character, as the caret moves over text (below): a line break
+//   (CR LF counts as one), a pair of bytes the code page assigns, or else a
+//   single byte; so 0x81 0x20 is two characters.
+
 // Lead bytes of code page 936: a byte in 0x81..0xFE opens a double-byte
 // character together with the byte after it.
 constexpr bool IsLeadByte(unsigned char b) noexcept { return b >= 0x81 && b <= 0xFE; }
 
-// The character start after the one at position p (p < text.size()): a lead
-// byte takes the byte after it along, unless it is the last byte.
-inline std::size_t NextCharStart(std::string_view text, std::size_t p) noexcept
-{
-    return p + ((IsLeadByte(static_cast<unsigned char>(text[p])) && p + 1 < text.size()) ? 2 : 1);
-}
-
-// Answers "does position q start a character?" for a rising sequence of
+// Answers "does position q start a lead-byte unit?" for a rising sequence of
 // positions in amortised O(1) each. It keeps one position known to be a
-// character start and only looks at the bytes between it and q: the parity
-// of the run of lead bytes before q, cut off at the known start, decides.
-class CharStartCursor {
+// unit start and only looks at the bytes between it and q: the parity of the
+// run of lead bytes before q, cut off at the known start, decides.
+class LeadByteUnitCursor {
 public:
-    explicit CharStartCursor(std::string_view text, std::size_t known_start = 0) noexcept
+    explicit LeadByteUnitCursor(std::string_view text, std::size_t known_start = 0) noexcept
         : text_(text), start_(known_start)
     {
     }
@@ -37,13 +39,54 @@ public:
     // q must not lie before the last known start (positions only rise).
     bool IsStart(std::size_t q) noexcept;
 
-    // Declares position p a character start (the rest of a text begins there).
+    // Declares position p a unit start (the rest of a text begins there).
     void Restart(std::size_t p) noexcept { start_ = p; }
 
 private:
     std::string_view text_;
     std::size_t start_;
 };
+
+// ---- the editor's characters, lines and blanks ----------------------------
+
+// Whether the editor character that starts with byte b takes the byte after
+// it, `next`, too: CR LF, or a pair the code page assigns.
+bool EditorCharTakesTwo(unsigned char b, unsigned char next) noexcept;
+
+// Bytes of the editor character that starts at s[i] (i < n): 1 or 2.
+inline std::size_t EditorCharLength(const unsigned char* s, std::size_t i, std::size_t n) noexcept
+{
+    return i + 1 < n && EditorCharTakesTwo(s[i], s[i + 1]) ? 2 : 1;
+}
+
+// Editor characters counted from s[0] (a character start) up to the first
+// start at or past `goal`, where s[0, n) is all there is to read (n > goal,
+// or the text ends at n): where the counting ends, and how many it counted.
+struct EditorCharCount {
+    std::size_t end;
+    std::size_t count;
+};
+EditorCharCount CountEditorChars(const unsigned char* s, std::size_t n, std::size_t goal) noexcept;
+
+// Whether an editor character surely starts right after the byte `before`,
+// whatever came earlier (`at` is the byte there): not after a byte that
+// could open a pair, and not between CR and LF.
+constexpr bool StartsEditorCharAfter(unsigned char before, unsigned char at) noexcept
+{
+    return !IsLeadByte(before) && !(before == '\r' && at == '\n');
+}
+
+// Line breaks are CR LF, a lone LF and a lone CR. A line starts after the
+// byte `before` when it is an LF, or a CR that no LF follows (`at` is the
+// byte after it, any other value at the end of the text).
+constexpr bool StartsLineAfter(unsigned char before, unsigned char at) noexcept
+{
+    return before == '\n' || (before == '\r' && at != '\n');
+}
+constexpr bool IsLineBreakByte(unsigned char b) noexcept { return b == '\r' || b == '\n'; }
+
+// Blanks: the space and the tab, which separate words and end sentences.
+constexpr bool IsBlank(unsigned char b) noexcept { return b == ' ' || b == '\t'; }
 
 // UTF-16 -> code page 936, unit by unit, exactly `count` units: a zero unit
 // gives a zero byte, ASCII one byte, a character of the code page its one or

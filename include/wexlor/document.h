@@ -16,6 +16,12 @@
 // line break (CR LF counts as one), a pair of bytes that code page 936
 // assigns, or else a single byte (a byte that is no character is one too).
 // The text never holds a zero byte: a text given to it ends before its first.
+//
+// The document keeps its text and the changes of it; each concern it keeps
+// in step is a part of its own (document/): the line starts (line_index),
+// the known character starts (char_index), the history (undo_history) and
+// the save point (save_point). Words and sentences are read from it by
+// text_boundaries.h, the pieces laid out for the view by pieces.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +61,7 @@ public:
     // The whole text as one block, valid until the next change.
     std::string_view View();
     // Counts every change; equal counts mean equal text.
-    std::uint64_t Version() const noexcept { return version_; }
+    std::uint64_t Version() const noexcept;
 
     // ---- changes (each one step of undo unless typed on) ------------------
     // Replaces [pos, pos + count) by `text`. `typing` joins the change to
@@ -66,7 +72,7 @@ public:
     // undo. Nothing happens (undo included) when the text is already that.
     void SetText(std::string text);
     // The next change starts a step of its own (the caret moved meanwhile).
-    void EndTyping() noexcept { typing_open_ = false; }
+    void EndTyping() noexcept;
 
     // ---- undo and redo ----------------------------------------------------
     bool CanUndo() const noexcept;
@@ -79,11 +85,12 @@ public:
     };
     Range Undo();
     Range Redo();
-    // The history keeps the removed text of its steps; when its memory grows past
-    // this many bytes (and past twice the text), the oldest steps go, one
-    // step always stays. 256 MiB unless set.
-    void SetHistoryLimit(std::size_t bytes) noexcept { history_limit_ = bytes; }
-    // The memory the history's texts take (their storage, not only their bytes).
+    // The history keeps the removed text of its steps; when the memory it
+    // takes grows past this many bytes (and past twice the text), the oldest
+    // steps go, one step always stays. 256 MiB unless set.
+    void SetHistoryLimit(std::size_t bytes) noexcept;
+    // The memory the history takes: its records and the storage of the
+    // texts they hold (not only their bytes).
     std::size_t HistoryMemory() const noexcept;
 
     // ---- the save point ---------------------------------------------------
@@ -103,7 +110,7 @@ public:
     std::size_t LineEnd(std::size_t line) const noexcept;
     std::size_t LineOf(std::size_t pos) const noexcept;
 
-    // ---- characters -------------------------------------------------------
+    // ---- characters (the editor's: see EditorCharTakesTwo) ---------------
     // Bytes of the character that starts at pos (0 at the end).
     std::size_t CharLength(std::size_t pos) const noexcept;
     std::size_t NextChar(std::size_t pos) const noexcept { return pos + CharLength(pos); }
@@ -111,30 +118,14 @@ public:
     std::size_t PrevChar(std::size_t pos) const;
     // The character start at or before pos.
     std::size_t CharStartAtOrBefore(std::size_t pos) const;
-    // The first position in [pos, pos + limit] where a line may wrap and a
-    // character starts by the byte before it alone (no byte that could open
-    // a pair, and not between CR and LF), found without walking from a
-    // known start: after a blank, or where a double-byte character begins
-    // (not inside a word of ASCII letters). npos when there is none (a long
-    // run of lead bytes, or of ASCII without a blank).
+    // No position.
     static constexpr std::size_t npos = std::string_view::npos;
-    std::size_t LocalWrapPointAtOrAfter(std::size_t pos, std::size_t limit) const;
-
-    // Words, for Ctrl+arrows and double-click: runs of ASCII letters, digits
-    // and '_', runs of double-byte characters, runs of other ASCII marks, and
-    // single other characters; blanks separate them.
-    std::size_t WordEndAfter(std::size_t pos) const;  // Ctrl+Right: end of this word, then past blanks
-    std::size_t WordStartBefore(std::size_t pos) const;  // Ctrl+Left: back past blanks to a word's start
-    Range WordAt(std::size_t pos) const;  // double-click
-    // The sentence that holds pos, with the blanks after its end; a line
-    // break ends one too, and is a sentence of its own.
-    Range SentenceAt(std::size_t pos) const;
 
     // ---- characters by number (as screen readers count them) -------------
     // How many characters lie before pos (a character that starts before it
     // counts); the start of character number `index` (the length past the
-    // last). Found from known starts kept every 1 KB, so a nearby answer
-    // costs a short walk; a change keeps the known starts behind it, moved.
+    // last). Found from known character starts kept every 1 KB, so a nearby
+    // answer costs a short walk; a change keeps the known starts behind it, moved.
     std::size_t CharIndex(std::size_t pos) const;
     std::size_t CharPosition(std::size_t index) const;
 
@@ -155,28 +146,23 @@ public:
     protected:
         ~Watcher() = default;
     };
+    // One watcher at a time; a change asked for from inside a notice is
+    // refused (std::logic_error), as the change being told is not over.
     void SetWatcher(Watcher* watcher) noexcept;
+
+    // Throws std::logic_error unless everything the document keeps about
+    // its text (line starts, known character starts) agrees with the text;
+    // for tests and fuzzers, after each step.
+    void CheckInvariants() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::uint64_t version_ = 0;
-    bool typing_open_ = false;
-    std::size_t history_limit_ = std::size_t{256} << 20;
 
     void CheckRange(const char* what, std::size_t pos, std::size_t count) const;
-    void Edit(std::size_t pos, std::size_t count, std::string_view text);
     std::string TakeAll();
     std::string TakeOut(std::size_t pos, std::size_t length);
-    struct Checkpoint;
-    Checkpoint CheckpointAtOrBefore(std::size_t pos) const;
-    template <class While>
-    void ExtendCheckpoints(While more) const;
-    void KeepCheckpoints(std::size_t later, std::size_t pos, std::size_t removed, std::size_t inserted);
-    bool EndsSentence(std::size_t pos) const;
     void PutBack(std::size_t pos, std::string bytes);
-    void RebuildLines();
-    void TrimHistory();
 };
 
 }  // namespace wexlor

@@ -22,6 +22,14 @@
 
 namespace wexlor {
 
+// The first position in [pos, pos + limit] where a line may wrap and a
+// character starts by the byte before it alone (StartsEditorCharAfter),
+// found without walking from a known start: after a blank or a line break,
+// or where a double-byte character begins (not inside a word of ASCII
+// letters). Document::npos when there is none (a long run of lead bytes, or
+// of ASCII without a blank).
+std::size_t LocalWrapPointAtOrAfter(const Document& document, std::size_t pos, std::size_t limit);
+
 class Pieces : public Document::Watcher {
 public:
     static constexpr std::size_t kWholeLine = 65536;
@@ -49,10 +57,16 @@ public:
     void BeforeChange(std::size_t pos, std::size_t removed) override;
     void AfterChange(const Document::Change& change) override;
 
+    // Throws std::logic_error unless the pieces kept are those of a fresh
+    // count and tile every line, each numbered back to itself; for tests
+    // and fuzzers, after each change.
+    void Check() const;
+
 private:
     struct LongLine {  // a line of more than one piece
         std::size_t line;
         std::size_t extra;  // its pieces beyond the first
+        friend bool operator==(const LongLine&, const LongLine&) = default;
     };
     void Scan(std::size_t first, std::size_t last, std::vector<LongLine>& out) const;
     void Sum();

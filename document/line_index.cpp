@@ -1,0 +1,130 @@
+#include "line_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simd.h"
+
+namespace wexlor::detail {
+namespace {
+
+// Line starts of text[from, to) of a text of `length` bytes, appended to
+// `starts`; returns where the text ends: at its first zero byte in the
+// range, else `to`. Blocks of 64 bytes are judged by bit masks, the rule of
+// StartsLineAfter for 64 bytes at once: a line starts after every LF, and
+// after every CR whose next byte is not an LF.
+std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
+                           std::vector<std::size_t>& starts)
+{
+    std::size_t i = from;
+    starts.reserve(starts.size() + (to - from) / 28);  // lines of some 30 bytes: room for all of them at once
+    for (; i + 64 <= to; i += 64) {
+        std::uint64_t lf = 0;
+        std::uint64_t cr = 0;
+        std::uint64_t zero = 0;
+        simd::LineBreakMasks64(text + i, lf, cr, zero);
+        if (zero != 0)
+            break;  // the rest byte by byte, up to the zero byte
+        if ((lf | cr) == 0)
+            continue;
+        const std::uint64_t next_is_lf = (lf >> 1) | (i + 64 < length && text[i + 64] == '\n' ? 1ull << 63 : 0);
+        for (std::uint64_t after = lf | (cr & ~next_is_lf); after != 0; after &= after - 1)
+            starts.push_back(i + static_cast<unsigned>(std::countr_zero(after)) + 1);
+    }
+    for (; i < to; ++i) {
+        if (text[i] == 0)
+            return i;
+        if (StartsLineAfter(text[i], i + 1 < length ? text[i + 1] : 0))
+            starts.push_back(i + 1);
+    }
+    return to;
+}
+
+// Texts from this size on are scanned in two halves at once: reading tens
+// of megabytes is bound by memory, and a second core reads too.
+constexpr std::size_t kScanInTwo = std::size_t{8} << 20;
+
+}  // namespace
+
+std::size_t LineIndex::Rebuild(const unsigned char* text, std::size_t length)
+{
+    std::vector<std::size_t> starts = starts_.TakeStorage();
+    starts.push_back(0);
+    std::size_t end = length;
+    if (length < kScanInTwo) {
+        end = ScanLineStarts(text, 0, length, length, starts);
+    } else {
+        const std::size_t middle = (length / 2) & ~std::size_t{63};
+        std::vector<std::size_t> second;
+        std::size_t second_end = length;
+        std::exception_ptr failure;
+        std::thread helper([&]() noexcept {
+            try {
+                second_end = ScanLineStarts(text, middle, length, length, second);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        std::size_t first_end = 0;
+        try {
+            first_end = ScanLineStarts(text, 0, middle, length, starts);
+        } catch (...) {
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (first_end < middle) {
+            end = first_end;
+        } else {
+            starts.insert(starts.end(), second.begin(), second.end());
+            end = second_end;
+        }
+    }
+    starts_.Assign(std::move(starts));
+    return end;
+}
+
+void LineIndex::Update(const TextBuffer& text, std::size_t pos, std::size_t removed, std::size_t inserted)
+{
+    // A line start s depends on the bytes s - 1 and s: the starts in
+    // [pos, pos + removed] go and those in [pos, pos + inserted] are found
+    // anew; the ones behind move along.
+    const std::size_t first_possible = std::max<std::size_t>(pos, 1);
+    std::size_t line = starts_.PartOf(first_possible);
+    if (starts_.Start(line) < first_possible)
+        ++line;
+    while (line < starts_.Count() && starts_.Start(line) <= pos + removed)
+        starts_.Erase(line);
+    starts_.Shift(line - 1, static_cast<std::ptrdiff_t>(inserted) - static_cast<std::ptrdiff_t>(removed));
+
+    const std::size_t length = text.size();
+    const std::size_t end = std::min(pos + inserted + 1, length + 1);
+    for (std::size_t s = first_possible; s < end; ++s) {
+        if (StartsLineAfter(ByteAt(text, s - 1), s < length ? ByteAt(text, s) : 0))
+            starts_.Insert(line++, s);
+    }
+}
+
+void LineIndex::Check(const TextBuffer& text) const
+{
+    std::size_t line = 1;
+    for (std::size_t s = 1; s <= text.size(); ++s) {
+        if (!StartsLineAfter(ByteAt(text, s - 1), s < text.size() ? ByteAt(text, s) : 0))
+            continue;
+        if (line >= Count() || Start(line) != s)
+            throw std::logic_error("line " + std::to_string(line) + " should start at " + std::to_string(s));
+        ++line;
+    }
+    if (line != Count() || Start(0) != 0)
+        throw std::logic_error("the text has " + std::to_string(line) + " lines, not " + std::to_string(Count()));
+}
+
+}  // namespace wexlor::detail

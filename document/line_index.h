@@ -1,0 +1,39 @@
+#pragma once
+// The starts of the document's lines, kept in step with its changes.
+//
+// A line starts at 0 and after every line break (CR LF, a lone LF, a lone
+// CR: StartsLineAfter). A whole text is scanned in blocks of 64 bytes by bit
+// masks, in two halves at once when it is large; a change looks again only
+// at the bytes it touched and moves the starts behind it as a pending step
+// (Partitioning), so typing in a text of millions of lines touches a few.
+
+#include <cstddef>
+
+#include "partitioning.h"
+#include "text_buffer.h"
+
+namespace wexlor::detail {
+
+class LineIndex {
+public:
+    std::size_t Count() const noexcept { return starts_.Count(); }
+    std::size_t Start(std::size_t line) const noexcept { return starts_.Start(line); }
+    std::size_t LineOf(std::size_t pos) const noexcept { return starts_.PartOf(pos); }
+
+    // Builds the starts of a whole text of `length` bytes anew; returns where
+    // the text ends: at its first zero byte, else at `length`. The scan on a
+    // second thread hands a failure over to the caller.
+    std::size_t Rebuild(const unsigned char* text, std::size_t length);
+
+    // After a change of `text`: at pos, `removed` bytes went and `inserted`
+    // came (the starts still tell the text before it).
+    void Update(const TextBuffer& text, std::size_t pos, std::size_t removed, std::size_t inserted);
+
+    // Throws std::logic_error unless the starts are exactly those of `text`.
+    void Check(const TextBuffer& text) const;
+
+private:
+    Partitioning starts_;
+};
+
+}  // namespace wexlor::detail

@@ -1,0 +1,81 @@
+#include "undo_history.h"
+
+#include <algorithm>
+
+namespace wexlor::detail {
+
+// What an action takes: its record, and the storage of its bytes when they
+// have storage of their own (short strings live inside the record).
+std::size_t UndoHistory::Weight(const UndoAction& a) noexcept
+{
+    static const std::size_t kInline = std::string().capacity();
+    return sizeof(UndoAction) + (a.bytes.capacity() > kInline ? a.bytes.capacity() : 0);
+}
+
+// A change ends what could be redone, and with it a save point there.
+void UndoHistory::DropRedo() noexcept
+{
+    if (saved_ != kLost && saved_ > done_)
+        saved_ = kLost;
+    for (std::size_t k = done_; k < actions_.size(); ++k)
+        held_ -= Weight(actions_[k]);
+    actions_.resize(done_);
+}
+
+void UndoHistory::Push(UndoAction action)
+{
+    actions_.push_back(std::move(action));
+    held_ += Weight(actions_.back());
+}
+
+void UndoHistory::Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing)
+{
+    DropRedo();
+    const std::size_t count = removed.size();
+    UndoAction* last = typing && typing_open_ && done_ > 0 ? &actions_[done_ - 1] : nullptr;
+    const bool typed_on = last && count == 0 && last->insertion && last->pos + last->length == pos;
+    const bool backspace = last && inserted == 0 && !last->insertion && last->pos == pos + count;
+    const bool deleted_on = last && inserted == 0 && !last->insertion && last->pos == pos;
+    if (typed_on || backspace || deleted_on) {
+        held_ -= Weight(*last);
+        if (typed_on) {
+            last->length += inserted;
+        } else if (backspace) {
+            last->bytes.insert(0, removed);
+            last->pos = pos;
+            last->length += count;
+        } else {
+            last->bytes += removed;
+            last->length += count;
+        }
+        held_ += Weight(*last);
+    } else {
+        if (count > 0)
+            Push({false, true, pos, count, std::move(removed)});
+        if (inserted > 0)
+            Push({true, count == 0, pos, inserted, {}});
+        done_ = actions_.size();
+    }
+    typing_open_ = typing;
+}
+
+void UndoHistory::Trim(std::size_t text_length)
+{
+    const std::size_t limit = std::max(limit_, 2 * text_length);
+    while (held_ > limit) {
+        // The oldest step: its first action up to the next step's first.
+        std::size_t end = 1;
+        while (end < actions_.size() && !actions_[end].step_start)
+            ++end;
+        if (end >= done_)
+            break;  // the last step that can be undone stays
+        for (std::size_t k = 0; k < end; ++k)
+            held_ -= Weight(actions_[k]);
+        actions_.erase(actions_.begin(), actions_.begin() + static_cast<std::ptrdiff_t>(end));
+        done_ -= end;
+        if (saved_ != kLost)
+            saved_ = saved_ >= end ? saved_ - end : kLost;
+    }
+}
+
+}  // namespace wexlor::detail

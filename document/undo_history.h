@@ -1,0 +1,115 @@
+#pragma once
+// The history of the document's changes, for undo and redo, with the save
+// point's place in it.
+//
+// A change is one or two actions: the bytes it removed (held while done,
+// as the text no longer has them) and the length it inserted (its bytes
+// held only while undone). Actions are grouped into steps of undo; typed
+// characters, and Backspace or Delete held down, join the step before when
+// they continue it. The memory the history takes is kept as a running total
+// (each action's record and the storage of its bytes); past a limit the
+// oldest steps go.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace wexlor::detail {
+
+struct UndoAction {
+    bool insertion;
+    bool step_start;  // the first action of a step of undo
+    std::size_t pos;
+    std::size_t length;
+    std::string bytes;
+};
+
+class UndoHistory {
+public:
+    bool CanUndo() const noexcept { return done_ > 0; }
+    bool CanRedo() const noexcept { return done_ < actions_.size(); }
+
+    // Records a change about to be made: at pos, the bytes `removed` go and
+    // `inserted` bytes come. `typing` joins it to the step before when it
+    // continues it (and the step is still open). Ends what could be redone.
+    void Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing);
+    // The next change starts a step of its own.
+    void EndTyping() noexcept { typing_open_ = false; }
+
+    // The actions of the last step done, last first, or of the next step
+    // undone, first first, each given to `apply` (which moves an action's
+    // bytes between it and the text). Nothing when there is no such step.
+    template <class Apply>
+    void Undo(Apply apply);
+    template <class Apply>
+    void Redo(Apply apply);
+
+    // The history keeps the memory it takes to max(limit, 2 * the text's
+    // length): the oldest steps go, and the last step that can be undone
+    // always stays.
+    void SetLimit(std::size_t bytes) noexcept { limit_ = bytes; }
+    void Trim(std::size_t text_length);
+    std::size_t Memory() const noexcept { return held_; }
+
+    // ---- the save point -------------------------------------------------
+    // The text as it is now is the saved one.
+    void MarkSaved() noexcept
+    {
+        saved_ = done_;
+        typing_open_ = false;  // typing on starts a step of its own: the saved step stays as it is
+    }
+    // Whether the history still reaches the save point (a change after
+    // undoing past it, or old steps dropped, lose it).
+    bool ReachesSavePoint() const noexcept { return saved_ != kLost; }
+    // How many actions are done now, and were at the save point.
+    std::size_t Done() const noexcept { return done_; }
+    std::size_t Saved() const noexcept { return saved_; }
+    const UndoAction& Action(std::size_t k) const noexcept { return actions_[k]; }
+
+private:
+    static constexpr std::size_t kLost = ~std::size_t{0};
+    static std::size_t Weight(const UndoAction& a) noexcept;
+    void DropRedo() noexcept;
+    void Push(UndoAction action);
+
+    // A deque: the oldest steps go from its front without moving the others
+    // (moving a string into an emptied one would keep that one's storage).
+    std::deque<UndoAction> actions_;
+    std::size_t done_ = 0;  // actions_[0, done_) are in the text
+    std::size_t saved_ = 0;  // what done_ was at the save point, or kLost
+    bool typing_open_ = false;
+    std::size_t held_ = 0;  // the sum of the actions' Weight
+    std::size_t limit_ = std::size_t{256} << 20;
+};
+
+template <class Apply>
+void UndoHistory::Undo(Apply apply)
+{
+    typing_open_ = false;
+    while (done_ > 0) {
+        UndoAction& a = actions_[done_ - 1];
+        const std::size_t weight = Weight(a);
+        apply(a);
+        held_ = held_ - weight + Weight(a);
+        --done_;
+        if (a.step_start)
+            break;
+    }
+}
+
+template <class Apply>
+void UndoHistory::Redo(Apply apply)
+{
+    typing_open_ = false;
+    while (done_ < actions_.size()) {
+        UndoAction& a = actions_[done_];
+        const std::size_t weight = Weight(a);
+        apply(a);
+        held_ = held_ - weight + Weight(a);
+        ++done_;
+        if (done_ < actions_.size() && actions_[done_].step_start)
+            break;
+    }
+}
+
+}  // namespace wexlor::detail
