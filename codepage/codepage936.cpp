@@ -90,13 +90,7 @@ std::size_t NarrowOffsetOfUnit(std::string_view narrow, std::size_t unit) noexce
     return i;
 }
 
-bool EditorCharTakesTwo(unsigned char b, unsigned char next) noexcept
-{
-    // Straight from the code page's table (no first-use check of the pair table).
-    if (b < 0x80)
-        return b == '\r' && next == '\n';
-    return IsLeadByte(b) && next >= 0x40 && cp936::kDoubleToUnit[(b - 0x81) * 192 + (next - 0x40)] != 0;
-}
+bool EditorCharTakesTwo(unsigned char b, unsigned char next) noexcept { return TakesTwo(b, next, PairUnits()); }
 
 EditorCharCount CountEditorChars(const unsigned char* s, std::size_t n, std::size_t goal) noexcept
 {
