@@ -1,10 +1,9 @@
-// The import's reading, on top of the system's file access, and the failure
-// texts of import and save.
+// The failure texts of import and save, and the save's test seam (empty in
+// the program).
 
 #include <system_error>
 
 #include "files_platform.h"
-#include "overwrite.h"
 #include "save_seam.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/textfile.h"
@@ -111,112 +110,5 @@ void FailCreate(const fs::path& name, const std::string& reason) { Fail("Cannot 
 void FailWrite(const fs::path& name, const std::string& reason) { Fail("Cannot write file", name, reason); }
 
 }  // namespace files
-
-namespace {
-
-using namespace files;
-
-// Closes the file on every way out.
-class InputFile {
-public:
-    explicit InputFile(int fd) : fd_(fd) {}
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile()
-    {
-        if (fd_ >= 0)
-            Close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads up to n bytes, looping until they have all arrived or the file ends.
-// Returns the number read, or -1 on an error.
-long long ReadFully(int fd, char* buffer, std::size_t n)
-{
-    std::size_t got = 0;
-    while (got < n) {
-        const long long r = ReadSome(fd, buffer + got, n - got);
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    return static_cast<long long>(got);
-}
-
-}  // namespace
-
-TextFileContent ReadTextFile(const fs::path& name)
-{
-    InputFile file(OpenForReading(name));
-    if (file.get() < 0)
-        FailOpen(name, Description(errno));
-    Kind kind = Kind::Other;
-    std::uint64_t size = 0;
-    if (!Inspect(file.get(), &kind, &size))
-        FailOpen(name, Description(errno));
-    if (kind == Kind::Folder)
-        FailOpen(name, Description(EISDIR));
-    if (kind != Kind::Regular)  // a FIFO, device or socket could block or never end
-        FailOpen(name, kNotRegular);
-
-    TextFileContent result;
-    unsigned char mark[3] = {};
-    const long long got = ReadFully(file.get(), reinterpret_cast<char*>(mark), 2);
-    if (got < 0)
-        throw FileError("Stream read error");
-    long long position = got;
-    if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
-        result.mark = mkUtf16;
-    } else if (got == 2 && mark[0] == 0xEF && mark[1] == 0xBB) {
-        result.mark = mkUtf8;
-        const long long third = ReadFully(file.get(), reinterpret_cast<char*>(mark + 2), 1);  // dropped unseen
-        if (third < 0)
-            throw FileError("Stream read error");
-        position += third;
-    } else {
-        result.mark = mkNone;
-        if (!SeekToStart(file.get()))
-            throw FileError("Stream read error");
-        position = 0;
-    }
-
-    if (size == 0) {
-        // /proc and some FUSE files say they are empty but have content:
-        // read to the end, within the same limit.
-        char buffer[1 << 16];
-        for (;;) {
-            const long long r = ReadSome(file.get(), buffer, sizeof buffer);
-            if (r < 0)
-                throw FileError("Stream read error");
-            if (r == 0)
-                return result;
-            if (result.content.size() + static_cast<std::size_t>(r) > INT32_MAX)
-                FailOpen(name, Description(EFBIG) + " (2 GiB or more)");
-            result.content.append(buffer, static_cast<std::size_t>(r));
-        }
-    }
-
-    // The content's length, taken once; bytes appended later are not read.
-    const long long length = static_cast<long long>(size) - position;
-    if (length > INT32_MAX)
-        FailOpen(name, Description(EFBIG) + " (2 GiB or more)");
-    if (length > 0) {
-        long long got_content = 0;
-        result.content.reserve(static_cast<std::size_t>(length) + RoomToGrow(static_cast<std::size_t>(length)));
-        ResizeAndOverwrite(result.content, static_cast<std::size_t>(length), [&](char* data, std::size_t n) {
-            got_content = ReadFully(file.get(), data, n);
-            return got_content < 0 ? std::size_t{0} : static_cast<std::size_t>(got_content);
-        });
-        if (got_content != length)
-            throw FileError("Stream read error");
-    }
-    return result;
-}
 
 }  // namespace wexlor

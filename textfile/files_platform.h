@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace wexlor::files {
 
@@ -27,12 +28,35 @@ inline constexpr const char* kNotRegular = "Not a regular file";
 // Opens a file for reading without waiting (a FIFO does not block); -1 and
 // errno on failure.
 int OpenForReading(const fs::path& name);
-enum class Kind { Regular, Folder, Other };
+enum class FileKind { Regular, Folder, Other };
 // The kind and the size of an open file; false and errno on failure.
-bool Inspect(int fd, Kind* kind, std::uint64_t* size);
+bool Inspect(int fd, FileKind* kind, std::uint64_t* size);
 // Up to n bytes; 0 at the end, -1 and errno on failure.
 long long ReadSome(int fd, char* buffer, std::size_t n);
 bool SeekToStart(int fd);
-void Close(int fd);
+// Closes the descriptor; the error a close can bring (NFS, quotas), or 0.
+int CloseFd(int fd);
+
+// An open descriptor (or -1), closed on every way out.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~UniqueFd() { Close(); }
+    int get() const noexcept { return fd_; }
+    // Closes it now: the error, or 0 (also when it was closed already).
+    int Close() noexcept { return fd_ >= 0 ? CloseFd(std::exchange(fd_, -1)) : 0; }
+
+private:
+    int fd_;
+};
 
 }  // namespace wexlor::files

@@ -54,13 +54,13 @@ int OpenForReading(const fs::path& name)
     return fd;
 }
 
-bool Inspect(int fd, Kind* kind, std::uint64_t* size)
+bool Inspect(int fd, FileKind* kind, std::uint64_t* size)
 {
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0)
         return false;
     const int type = st.st_mode & _S_IFMT;
-    *kind = type == _S_IFREG ? Kind::Regular : type == _S_IFDIR ? Kind::Folder : Kind::Other;
+    *kind = type == _S_IFREG ? FileKind::Regular : type == _S_IFDIR ? FileKind::Folder : FileKind::Other;
     *size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -71,7 +71,7 @@ long long ReadSome(int fd, char* buffer, std::size_t n)
 }
 
 bool SeekToStart(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
-void Close(int fd) { _close(fd); }
+int CloseFd(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
 }  // namespace files
 
@@ -108,8 +108,6 @@ std::string Reason(DWORD error)
         return "Windows error " + std::to_string(error);
     }
 }
-
-int Injected(save_seam::Step step) { return save_seam::fail ? save_seam::fail(step) : 0; }
 
 class Handle {
 public:
@@ -189,7 +187,7 @@ void WriteTextFile(const fs::path& name, std::string_view text)
 
     if (save_seam::before_first_byte)
         save_seam::before_first_byte(-1);
-    if (const int injected = Injected(save_seam::Step::kWrite))
+    if (const int injected = save_seam::Injected(save_seam::Step::kWrite))
         fail_write(Description(injected));
     std::size_t done = 0;
     while (done < text.size()) {

@@ -14,4 +14,7 @@ extern std::function<int(Step)> fail;
 // before any byte of the document is in it.
 extern std::function<void(int)> before_first_byte;
 
+// The error injected for `step`, or 0 (always 0 in the program).
+inline int Injected(Step step) { return fail ? fail(step) : 0; }
+
 }  // namespace wexlor::save_seam
