@@ -19,14 +19,8 @@
 #include <climits>
 
 #include "document_accessible.h"
-#include "editor_keys.h"
-#include "qt_text.h"
-#include "wexlor/codepage936.h"
 
 namespace wexlor {
-namespace {
-
-}  // namespace
 
 DocumentEditor::DocumentEditor(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -201,7 +195,7 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
 
 std::size_t DocumentEditor::PositionAt(QPoint point) { return layout_.PositionAt(point); }
 
-QRect DocumentEditor::CaretRect() { return layout_.CharRect(Caret(), false).translated(viewport()->pos()); }
+QRect DocumentEditor::CaretRect() const { return layout_.CharRect(Caret(), false).translated(viewport()->pos()); }
 
 std::optional<QRect> DocumentEditor::CharBox(std::size_t pos)
 {
@@ -228,14 +222,7 @@ void DocumentEditor::TextChanged()
     EnsureCaretVisible();
     viewport()->update();
     // Screen readers hear of the change once it is whole, then of the caret.
-    std::vector<std::unique_ptr<QAccessibleEvent>> events = std::move(reader_events_);
-    reader_events_.clear();
-    if (QAccessible::isActive()) {
-        for (const auto& event : events)
-            QAccessible::updateAccessibility(event.get());
-        QAccessibleTextCursorEvent moved(this, CharIndex(Caret()));
-        QAccessible::updateAccessibility(&moved);
-    }
+    notices_.SendChanges(Caret());
     emit textChanged();
 }
 
@@ -246,59 +233,32 @@ void DocumentEditor::SelectionMoved()
     EnsureCaretVisible();
     viewport()->update();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, CharIndex(Caret()));
-        QAccessible::updateAccessibility(&event);
-    }
+    notices_.CaretMoved(Caret());
+}
+
+// What an input method composes shows at the caret.
+void DocumentEditor::PreeditChanged()
+{
+    EnsureCaretVisible();
+    viewport()->update();
 }
 
 int DocumentEditor::CaretX() { return CaretRect().x() - viewport()->pos().x(); }
 
 void DocumentEditor::ScrollRows(int rows) { SetTop(layout_.Advance(layout_.Top(), rows)); }
 
-// ---- what screen readers are told of a change ---------------------------------------
-
-namespace {
-
-// A change of more characters than this is told with its first ones only: a
-// reader reads out no megabytes, and a message on the bus holds at most 128 MiB.
-constexpr std::size_t kToldChars = std::size_t{1} << 20;
-
-}  // namespace
+// ---- the document's change notices ---------------------------------------------------
 
 void DocumentEditor::BeforeChange(std::size_t pos, std::size_t removed)
 {
     layout_.BeforeChange(pos, removed);
-    told_ = {};
-    if (!QAccessible::isActive())
-        return;
-    told_.valid = true;
-    told_.index = document_.CharIndex(pos);
-    told_.removed = removed == 0 ? 0 : document_.CharIndex(pos + removed) - told_.index;
+    notices_.BeforeChange(pos, removed);
 }
 
 void DocumentEditor::AfterChange(const Document::Change& change)
 {
     layout_.AfterChange(change);
-    if (!told_.valid || !QAccessible::isActive())
-        return;
-    // The removed characters as blanks, as Qt's own editors tell them; the
-    // inserted ones as the reader reads them.
-    const QString removed(static_cast<qsizetype>(std::min(told_.removed, kToldChars)), QChar(u' '));
-    std::size_t told_bytes = change.inserted;
-    if (change.inserted > 2 * kToldChars)
-        told_bytes = document_.CharPosition(told_.index + kToldChars) - change.pos;
-    const QString inserted = ReaderText(document_.Bytes(change.pos, told_bytes));
-    const int at = static_cast<int>(told_.index);
-    told_ = {};
-    if (removed.isEmpty() && inserted.isEmpty())
-        return;
-    if (removed.isEmpty())
-        reader_events_.push_back(std::make_unique<QAccessibleTextInsertEvent>(this, at, inserted));
-    else if (inserted.isEmpty())
-        reader_events_.push_back(std::make_unique<QAccessibleTextRemoveEvent>(this, at, removed));
-    else
-        reader_events_.push_back(std::make_unique<QAccessibleTextUpdateEvent>(this, at, removed, inserted));
+    notices_.AfterChange(change);
 }
 
 void DocumentEditor::InsertText(const QString& text, bool typing) { control_.InsertText(text, typing); }
@@ -321,161 +281,47 @@ std::size_t DocumentEditor::CharPosition(int index) const
     return document_.CharPosition(static_cast<std::size_t>(std::max(0, index)));
 }
 
-// ---- keys -------------------------------------------------------------------------
+// ---- input: every event is the control's ----------------------------------------------
 
 bool DocumentEditor::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the editor handles itself go to it, not to a shortcut.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (CommandOf(key) || (!key->text().isEmpty() && key->text().at(0).isPrint() &&
-                               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
-            event->accept();
-            return true;
-        }
-    }
+    if (event->type() == QEvent::ShortcutOverride && control_.ProcessEvent(event, this))
+        return true;
     return QAbstractScrollArea::event(event);
 }
 
-void DocumentEditor::keyPressEvent(QKeyEvent* event)
+void DocumentEditor::Forward(QEvent* event)
 {
-    const std::optional<KeyCommand> command = CommandOf(event);
-    if (command) {
-        control_.Run(command->command, command->extend);
-        return;
-    }
-    const QString text = event->text();
-    if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-        (text.at(0).isPrint() || text.at(0) == u'\t')) {
-        InsertText(text, true);
-        return;
-    }
-    event->ignore();
+    if (!control_.ProcessEvent(event, this))
+        event->ignore();
 }
 
-void DocumentEditor::inputMethodEvent(QInputMethodEvent* event)
-{
-    PieceLayouts::Preedit preedit;
-    preedit.text = event->preeditString();
-    bool formatted = false;
-    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
-        if (a.type == QInputMethodEvent::Cursor) {
-            preedit.cursor = a.length > 0 ? a.start : -1;  // length 0: the input method hides the caret
-        } else if (a.type == QInputMethodEvent::TextFormat) {
-            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
-            if (format.isValid()) {
-                preedit.formats.append({a.start, a.length, format});
-                formatted = true;
-            }
-        }
-    }
-    if (!formatted && !preedit.text.isEmpty()) {  // none asked for: underlined, as platforms show it
-        QTextCharFormat underline;
-        underline.setFontUnderline(true);
-        preedit.formats.append({0, static_cast<int>(preedit.text.size()), underline});
-    }
-    layout_.SetPreedit(std::move(preedit));
-    control_.InputMethod(*event);
-    EnsureCaretVisible();
-    viewport()->update();
-    event->accept();
-}
+void DocumentEditor::keyPressEvent(QKeyEvent* event) { Forward(event); }
+void DocumentEditor::inputMethodEvent(QInputMethodEvent* event) { Forward(event); }
+void DocumentEditor::mousePressEvent(QMouseEvent* event) { Forward(event); }
+void DocumentEditor::mouseMoveEvent(QMouseEvent* event) { Forward(event); }
+void DocumentEditor::mouseReleaseEvent(QMouseEvent* event) { Forward(event); }
+void DocumentEditor::mouseDoubleClickEvent(QMouseEvent* event) { Forward(event); }
+void DocumentEditor::contextMenuEvent(QContextMenuEvent* event) { Forward(event); }
+void DocumentEditor::dragEnterEvent(QDragEnterEvent* event) { Forward(event); }
+void DocumentEditor::dragMoveEvent(QDragMoveEvent* event) { Forward(event); }
+void DocumentEditor::dropEvent(QDropEvent* event) { Forward(event); }
 
 QVariant DocumentEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    auto* self = const_cast<DocumentEditor*>(this);
     switch (query) {
-    case Qt::ImEnabled:
-        return true;
     case Qt::ImCursorRectangle:  // in the widget's coordinates, as the input method maps them
-        return self->CaretRect();
+        return CaretRect();
     case Qt::ImFont:
         return font();
-    case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition: {
-        // Within the piece that holds the caret (a line, or a part of a long one).
-        const Pieces::Place place = self->layout_.PieceIndex().Of(Caret());
-        const std::size_t at = query == Qt::ImCursorPosition ? Caret() : Anchor();
-        if (at < place.begin || at > place.end)
-            return query == Qt::ImCursorPosition ? 0 : -1;
-        return static_cast<int>(EditorUnitsLength(document_.Bytes(place.begin, at - place.begin)));
+    default: {
+        const QVariant answer = control_.InputMethodQuery(query);
+        return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
     }
-    case Qt::ImSurroundingText: {
-        const Pieces::Place place = self->layout_.PieceIndex().Of(Caret());
-        return FromUnits(NarrowToEditor(document_.Bytes(place.begin, place.end - place.begin)));
-    }
-    case Qt::ImCurrentSelection:
-        return control_.SelectedText();
-    case Qt::ImHints:
-        return int(Qt::ImhMultiLine);
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 
-// ---- mouse ------------------------------------------------------------------------
-
-void DocumentEditor::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        selecting_ = true;
-        control_.MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
-    } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        control_.MoveCaret(PositionAt(event->position().toPoint()), false);
-        control_.InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
-    }
-}
-
-void DocumentEditor::mouseMoveEvent(QMouseEvent* event)
-{
-    if (selecting_ && (event->buttons() & Qt::LeftButton))
-        control_.MoveCaret(PositionAt(event->position().toPoint()), true);
-}
-
-void DocumentEditor::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        selecting_ = false;
-        control_.SetPrimarySelection();
-    }
-}
-
-void DocumentEditor::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    control_.SelectWordAt(PositionAt(event->position().toPoint()));
-}
-
-// ---- menu, focus, drops -----------------------------------------------------------
-
-QMenu* DocumentEditor::CreateMenu()
-{
-    auto* menu = new QMenu(this);
-    auto add = [&](const char* text, const QKeySequence& keys, bool enabled, void (DocumentEditor::*slot)()) {
-        QAction* action = menu->addAction(QCoreApplication::translate("QWidgetTextControl", text), this, slot);
-        action->setShortcut(keys);
-        action->setEnabled(enabled);
-    };
-    add("&Undo", QKeySequence::Undo, document_.CanUndo(), &DocumentEditor::Undo);
-    add("&Redo", QKeySequence::Redo, document_.CanRedo(), &DocumentEditor::Redo);
-    menu->addSeparator();
-    add("Cu&t", QKeySequence::Cut, HasSelection(), &DocumentEditor::Cut);
-    add("&Copy", QKeySequence::Copy, HasSelection(), &DocumentEditor::Copy);
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    add("&Paste", QKeySequence::Paste, clip && clip->hasText(), &DocumentEditor::Paste);
-    add("Delete", QKeySequence(), HasSelection(), &DocumentEditor::DeleteSelection);
-    menu->addSeparator();
-    add("Select All", QKeySequence::SelectAll, !document_.Empty(), &DocumentEditor::SelectAll);
-    return menu;
-}
-
-void DocumentEditor::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu* menu = CreateMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
+// ---- focus and the caret's blink ----------------------------------------------------
 
 void DocumentEditor::focusInEvent(QFocusEvent* event)
 {
@@ -504,35 +350,6 @@ void DocumentEditor::timerEvent(QTimerEvent* event)
         return QAbstractScrollArea::timerEvent(event);
     blink_on_ = !blink_on_;
     viewport()->update(CaretRect().translated(-viewport()->pos()).adjusted(-2, 0, 2, 0));
-}
-
-// Dropped text is inserted; dropped files are the window's (an import), so
-// they are left to it.
-void DocumentEditor::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasText() && !event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void DocumentEditor::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (event->mimeData()->hasText() && !event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void DocumentEditor::dropEvent(QDropEvent* event)
-{
-    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
-        event->ignore();
-        return;
-    }
-    control_.MoveCaret(PositionAt(event->position().toPoint()), false);
-    control_.InsertMime(event->mimeData());
-    event->acceptProposedAction();
 }
 
 }  // namespace wexlor

@@ -3,10 +3,12 @@
 // through QTextLayout for the part in view only.
 //
 // It is split as Qt splits its plain-text editor. This widget paints,
-// scrolls, blinks the caret, tells screen readers of changes, and passes
-// keys, the mouse, the input method and drops on. EditorControl does what
-// they ask (the selection, typing, moves, undo, the clipboard);
-// EditorLayout lays the text out for the view: lines in pieces
+// scrolls and blinks the caret, and hands every input event (keys, the
+// mouse, the input method and its queries, the context menu, drops) to
+// EditorControl, which does what they ask (the selection, typing, moves,
+// undo, the clipboard, what an input method composes); ReaderNotices tells
+// screen readers of changes and moves (what they ask is answered by
+// DocumentAccessible); EditorLayout lays the text out for the view: lines in pieces
 // (wexlor/pieces.h: a line of up to 64 KB is one piece and wraps as one; a
 // longer line is cut into parts of about 16 KB where it may wrap anyway), so
 // that only what is in view is ever laid out, however long a line is. The
@@ -30,12 +32,9 @@
 
 #include "editor_control.h"
 #include "editor_layout.h"
+#include "reader_notices.h"
 #include "wexlor/document.h"
 #include "wexlor/pieces.h"
-
-class QAccessibleEvent;
-class QMenu;
-class QMimeData;
 
 namespace wexlor {
 
@@ -129,30 +128,25 @@ private:
     void EnsureCaretVisible();
     void SetTop(EditorLayout::Row top);
 
-    QRect CaretRect();
+    QRect CaretRect() const;
+    void Forward(QEvent* event);
 
-    // Document::Watcher: what screen readers are told of each change.
+    // Document::Watcher: the layout and screen readers follow each change.
     void BeforeChange(std::size_t pos, std::size_t removed) override;
     void AfterChange(const Document::Change& change) override;
     // EditorControl::View: the view after each change and move.
     void TextChanged() override;
     void SelectionMoved() override;
+    void PreeditChanged() override;
     int CaretX() override;
     void ScrollRows(int rows) override;
-    QMenu* CreateMenu();
 
     Document document_;
-    EditorLayout layout_{document_, [this] { return viewport()->size(); }, [this] { return Caret(); }};
+    // Lays out what is asked for when first asked, from const queries too.
+    mutable EditorLayout layout_{document_, [this] { return viewport()->size(); }, [this] { return Caret(); }};
     EditorControl control_{document_, layout_, *this};
+    ReaderNotices notices_{this, document_};
     bool setting_bar_ = false;  // the scroll bar is being set to the view, not the other way
-    struct Told {  // a change being made, as screen readers count it
-        bool valid = false;
-        std::size_t index = 0;  // characters before it
-        std::size_t removed = 0;  // characters it removes
-    };
-    Told told_;
-    std::vector<std::unique_ptr<QAccessibleEvent>> reader_events_;
-    bool selecting_ = false;
     bool blink_on_ = true;
     int blink_timer_ = 0;
 };

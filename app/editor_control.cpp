@@ -1,9 +1,17 @@
 #include "editor_control.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTextCharFormat>
 #include <algorithm>
 
 #include "qt_text.h"
@@ -113,7 +121,7 @@ void EditorControl::Restore(bool possible, Document::Range (Document::*step)())
 void EditorControl::Undo() { Restore(document_.CanUndo(), &Document::Undo); }
 void EditorControl::Redo() { Restore(document_.CanRedo(), &Document::Redo); }
 
-void EditorControl::Run(EditorCommand command, bool extend)
+void EditorControl::Execute(EditorCommand command, bool extend)
 {
     const std::size_t caret = selection_.caret;
     switch (command) {
@@ -178,8 +186,34 @@ void EditorControl::Run(EditorCommand command, bool extend)
     }
 }
 
+// What the input method composes, shown at the caret (it is no text yet).
+void EditorControl::Preedit(const QInputMethodEvent& event)
+{
+    PieceLayouts::Preedit preedit;
+    preedit.text = event.preeditString();
+    bool formatted = false;
+    for (const QInputMethodEvent::Attribute& a : event.attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            preedit.cursor = a.length > 0 ? a.start : -1;  // length 0: the input method hides the caret
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid()) {
+                preedit.formats.append({a.start, a.length, format});
+                formatted = true;
+            }
+        }
+    }
+    if (!formatted && !preedit.text.isEmpty()) {  // none asked for: underlined, as platforms show it
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        preedit.formats.append({0, static_cast<int>(preedit.text.size()), underline});
+    }
+    layout_.SetPreedit(std::move(preedit));
+}
+
 void EditorControl::InputMethod(const QInputMethodEvent& event)
 {
+    Preedit(event);
     if (event.replacementStart() != 0 || event.replacementLength() > 0) {
         // Text around the caret the input method replaces (its units
         // counted from the caret, within the caret's piece, as it was told
@@ -207,6 +241,150 @@ void EditorControl::InputMethod(const QInputMethodEvent& event)
         };
         SetSelection(at(a.start), at(a.start + a.length));
     }
+    view_.PreeditChanged();
+}
+
+QVariant EditorControl::InputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: {
+        // Within the piece that holds the caret (a line, or a part of a long one).
+        const Pieces::Place place = layout_.PieceIndex().Of(selection_.caret);
+        const std::size_t at = query == Qt::ImCursorPosition ? selection_.caret : selection_.anchor;
+        if (at < place.begin || at > place.end)
+            return query == Qt::ImCursorPosition ? 0 : -1;
+        return static_cast<int>(EditorUnitsLength(document_.Bytes(place.begin, at - place.begin)));
+    }
+    case Qt::ImSurroundingText: {
+        const Pieces::Place place = layout_.PieceIndex().Of(selection_.caret);
+        return FromUnits(NarrowToEditor(document_.Bytes(place.begin, place.end - place.begin)));
+    }
+    case Qt::ImCurrentSelection:
+        return SelectedText();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    default:
+        return {};
+    }
+}
+
+// ---- input events ------------------------------------------------------------------
+
+namespace {
+
+// Dropped text is the editor's; dropped files are the window's (an import).
+bool IsTextDrop(const QMimeData* mime) { return mime->hasText() && !mime->hasUrls(); }
+
+}  // namespace
+
+bool EditorControl::ProcessEvent(QEvent* event, QWidget* widget)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // Keys the editor handles itself go to it, not to a shortcut.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!CommandOf(key) && !IsTypedText(key))
+            return false;
+        event->accept();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<KeyCommand> command = CommandOf(key)) {
+            Execute(command->command, command->extend);
+            return true;
+        }
+        if (IsTypedText(key)) {
+            InsertText(key->text(), true);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::InputMethod:
+        InputMethod(*static_cast<QInputMethodEvent*>(event));
+        event->accept();
+        return true;
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const std::size_t pos = layout_.PositionAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton) {
+            selecting_ = true;
+            MoveCaret(pos, mouse->modifiers() & Qt::ShiftModifier);
+        } else if (mouse->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            MoveCaret(pos, false);
+            InsertMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (selecting_ && (mouse->buttons() & Qt::LeftButton))
+            MoveCaret(layout_.PositionAt(mouse->position().toPoint()), true);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            selecting_ = false;
+            SetPrimarySelection();
+        }
+        return true;
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            SelectWordAt(layout_.PositionAt(mouse->position().toPoint()));
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        QMenu* menu = CreateMenu(widget);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!IsTextDrop(drag->mimeData()))
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!IsTextDrop(drop->mimeData()))
+            return false;
+        MoveCaret(layout_.PositionAt(drop->position().toPoint()), false);
+        InsertMime(drop->mimeData());
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QMenu* EditorControl::CreateMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    auto add = [&](const char* text, const QKeySequence& keys, bool enabled, void (EditorControl::*slot)()) {
+        QAction* action = menu->addAction(QCoreApplication::translate("QWidgetTextControl", text), menu,
+                                          [this, slot] { (this->*slot)(); });
+        action->setShortcut(keys);
+        action->setEnabled(enabled);
+    };
+    add("&Undo", QKeySequence::Undo, document_.CanUndo(), &EditorControl::Undo);
+    add("&Redo", QKeySequence::Redo, document_.CanRedo(), &EditorControl::Redo);
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, HasSelection(), &EditorControl::Cut);
+    add("&Copy", QKeySequence::Copy, HasSelection(), &EditorControl::Copy);
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    add("&Paste", QKeySequence::Paste, clip && clip->hasText(), &EditorControl::Paste);
+    add("Delete", QKeySequence(), HasSelection(), &EditorControl::DeleteSelection);
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, !document_.Empty(), &EditorControl::SelectAll);
+    return menu;
 }
 
 // ---- the clipboard ---------------------------------------------------------------------

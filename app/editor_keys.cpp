@@ -75,4 +75,11 @@ std::optional<KeyCommand> CommandOf(const QKeyEvent* event)
     return std::nullopt;
 }
 
+bool IsTypedText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+           (text.at(0).isPrint() || text.at(0) == u'\t');
+}
+
 }  // namespace wexlor

@@ -47,4 +47,8 @@ struct KeyCommand {
 // The command of a key press, if it has one.
 std::optional<KeyCommand> CommandOf(const QKeyEvent* event);
 
+// Whether a key press types its text: a printable character or a tab,
+// without Ctrl or Alt.
+bool IsTypedText(const QKeyEvent* event);
+
 }  // namespace wexlor
