@@ -40,7 +40,7 @@ bool EditorHolds(const QPlainTextEdit* editor, std::string_view narrow)
 
 }  // namespace
 
-std::string_view ReadEditor(DocumentEditor* editor) { return editor->Text(); }
+std::string_view ViewDocument(DocumentEditor* editor) { return editor->Text(); }
 
 void WriteEditor(DocumentEditor* editor, NarrowText text) { editor->SetText(std::move(text).TakeBytes()); }
 

@@ -19,7 +19,7 @@ class DocumentEditor;
 // no conversion, no copy), a new text taken over without a copy (only the
 // bytes before a first zero byte; nothing happens when it is the text
 // already), and emptiness in constant time.
-std::string_view ReadEditor(DocumentEditor* editor);
+std::string_view ViewDocument(DocumentEditor* editor);
 void WriteEditor(DocumentEditor* editor, NarrowText text);
 bool EditorIsEmpty(const DocumentEditor* editor);
 

@@ -212,6 +212,8 @@ void TForm1::Run(const std::function<void()>& work)
     QCoreApplication::processEvents();
 }
 
+namespace {
+
 // The wait cursor while a command works on the document.
 class BusyCursor {
 public:
@@ -224,7 +226,7 @@ public:
 // Replace and count share their preconditions: an empty document does
 // nothing at all; then an empty source string is warned about. Returns
 // false when the command is to stop.
-static bool SourceStringGiven(QWidget* form, std::string_view document, const NarrowText& source)
+bool SourceStringGiven(QWidget* form, std::string_view document, const NarrowText& source)
 {
     if (document.empty())
         return false;
@@ -235,6 +237,8 @@ static bool SourceStringGiven(QWidget* form, std::string_view document, const Na
     }
     return true;
 }
+
+}  // namespace
 
 // 淘宝导购器: the guide link, handed to the desktop's handler for web
 // addresses; what becomes of it is the desktop's matter, nothing is reported.
@@ -251,7 +255,7 @@ void TForm1::Button1Click()
 // 转成大写: letters a..z of the document become A..Z.
 void TForm1::Button2Click()
 {
-    const std::string_view document = ReadEditor(RichEdit1);
+    const std::string_view document = ViewDocument(RichEdit1);
     if (document.empty())
         return;
     BusyCursor busy;
@@ -261,7 +265,7 @@ void TForm1::Button2Click()
 // 转成小写: letters A..Z of the document become a..z.
 void TForm1::Button6Click()
 {
-    const std::string_view document = ReadEditor(RichEdit1);
+    const std::string_view document = ViewDocument(RichEdit1);
     if (document.empty())
         return;
     BusyCursor busy;
@@ -271,7 +275,7 @@ void TForm1::Button6Click()
 // 转成ASCII: the document becomes the decimal list of its bytes.
 void TForm1::Button4Click()
 {
-    const std::string_view document = ReadEditor(RichEdit1);
+    const std::string_view document = ViewDocument(RichEdit1);
     if (document.empty())
         return;
     BusyCursor busy;
@@ -321,7 +325,7 @@ bool TForm1::event(QEvent* event)
 // 替换: every occurrence of the source string becomes the new string.
 void TForm1::Button5Click()
 {
-    const std::string_view document = ReadEditor(RichEdit1);
+    const std::string_view document = ViewDocument(RichEdit1);
     const NarrowText source = document.empty() ? NarrowText() : ReadEditor(RichEdit2);
     if (!SourceStringGiven(this, document, source))
         return;
@@ -334,7 +338,7 @@ void TForm1::Button5Click()
 // 统计: the number of occurrences of the source string, in a box.
 void TForm1::Button7Click()
 {
-    const std::string_view document = ReadEditor(RichEdit1);
+    const std::string_view document = ViewDocument(RichEdit1);
     const NarrowText source = document.empty() ? NarrowText() : ReadEditor(RichEdit2);
     if (!SourceStringGiven(this, document, source))
         return;
@@ -354,7 +358,7 @@ void TForm1::ImportFile(const std::filesystem::path& name)
     LoadedText loaded;
     {
         BusyCursor busy;
-        loaded = LoadTextFileCounting(name);
+        loaded = ImportTextFile(name);
         WriteEditor(RichEdit1, std::move(loaded.text));
         MarkUnmodified();
     }
@@ -385,7 +389,7 @@ bool TForm1::SaveDocument()
     if (!SaveDialog1->Execute())
         return false;
     BusyCursor busy;
-    WriteTextFile(SaveDialog1->FileName(), ReadEditor(RichEdit1));
+    WriteTextFile(SaveDialog1->FileName(), ViewDocument(RichEdit1));
     MarkUnmodified();
     return true;
 }

@@ -100,7 +100,6 @@ private:
 
     // The window is placed again once a window manager has given it its frame.
     bool placed_with_frame_ = false;
-    // What the last import or save left, to tell whether closing loses work.
 };
 
 }  // namespace wexlor

@@ -10,6 +10,8 @@
 #include <QTranslator>
 
 // The resources live in this static library; make sure they are registered.
+// (Q_INIT_RESOURCE works outside every namespace only, so this helper is
+// the one file-local function not in an anonymous namespace.)
 static void RegisterResources() { Q_INIT_RESOURCE(wexlor); }
 
 namespace wexlor {

@@ -35,7 +35,7 @@ std::size_t LocalWrapPointAtOrAfter(const Document& document, std::size_t pos, s
 Pieces::Pieces(const Document& document) : document_(document)
 {
     Scan(0, document_.LineCount() - 1, long_lines_);
-    Sum();
+    Recount();
 }
 
 // The lines in [first, last] longer than one piece, with their pieces
@@ -91,7 +91,7 @@ void Pieces::AfterChange(const Document::Change&)
         after->line = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(after->line) + delta);
     const auto at = long_lines_.erase(from, to);
     long_lines_.insert(at, scanned.begin(), scanned.end());
-    Sum();
+    Recount();
 }
 
 // The number of the first long line from `line` on.
@@ -102,7 +102,7 @@ std::size_t Pieces::FirstLongLineFrom(std::size_t line) const
                                     long_lines_.begin());
 }
 
-void Pieces::Sum()
+void Pieces::Recount()
 {
     extra_before_.resize(long_lines_.size() + 1);
     std::size_t extra = 0;

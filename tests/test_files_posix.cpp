@@ -603,7 +603,7 @@ TEST_F(PosixFiles, ACopyLeftByAnInterruptedSaveIsShownNotDeleted)
     const fs::path path = Write("linked.txt", "torn");
     fs::create_hard_link(path, dir_ / "second-name.txt");
     const fs::path copy = Write(".linked.txt.wexlor-copy", "the whole old text");
-    EXPECT_EQ(LoadTextFileCounting(path).leftover_copy, copy);
+    EXPECT_EQ(ImportTextFile(path).leftover_copy, copy);
     const std::string failure = FailureOf([&] { WriteTextFile(path, "new"); });
     EXPECT_NE(failure.find(Quoted(copy).substr(0, Quoted(copy).size() - 2)), std::string::npos) << failure;
     EXPECT_EQ(Read(path), "torn");
@@ -611,5 +611,5 @@ TEST_F(PosixFiles, ACopyLeftByAnInterruptedSaveIsShownNotDeleted)
     fs::remove(copy);
     WriteTextFile(path, "new");
     EXPECT_EQ(Read(path), "new");
-    EXPECT_TRUE(LoadTextFileCounting(path).leftover_copy.empty());
+    EXPECT_TRUE(ImportTextFile(path).leftover_copy.empty());
 }

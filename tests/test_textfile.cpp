@@ -130,7 +130,7 @@ TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)
     };
     // clang-format on
     for (const Case& c : cases) {
-        const LoadedText loaded = LoadTextFileCounting(Write("count.txt", c.file));
+        const LoadedText loaded = ImportTextFile(Write("count.txt", c.file));
         EXPECT_EQ(loaded.replaced, c.replaced) << c.name;
         EXPECT_EQ(loaded.text, LoadTextFile(dir_ / "count.txt")) << c.name;
     }

@@ -213,7 +213,7 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content)
 
 }  // namespace
 
-LoadedText LoadTextFileCounting(const std::filesystem::path& name)
+LoadedText ImportTextFile(const std::filesystem::path& name)
 {
     TextFileContent file = ReadTextFile(name);
     LoadedText loaded;

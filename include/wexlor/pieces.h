@@ -69,7 +69,7 @@ private:
         friend bool operator==(const LongLine&, const LongLine&) = default;
     };
     void Scan(std::size_t first, std::size_t last, std::vector<LongLine>& out) const;
-    void Sum();
+    void Recount();
     std::size_t FirstLongLineFrom(std::size_t line) const;
     std::size_t Boundary(std::size_t start, std::size_t end, std::size_t k, std::size_t count) const;
 

@@ -62,8 +62,8 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);
 
-// The same, how many '?' the import wrote for characters code page 936
-// lacks (two for a character outside the BMP, one for each of its halves;
+// The import as the window makes it: LoadTextFile's text, how many '?' it
+// wrote for characters code page 936 lacks (two for a character outside the BMP, one for each of its halves;
 // 0 for a file taken byte for byte), and where a copy of the file's old text
 // is that an interrupted save left, if there is one.
 struct LoadedText {
@@ -71,7 +71,7 @@ struct LoadedText {
     std::size_t replaced = 0;
     std::filesystem::path leftover_copy;
 };
-LoadedText LoadTextFileCounting(const std::filesystem::path& name);
+LoadedText ImportTextFile(const std::filesystem::path& name);
 
 // A copy of the file's old text that a save in place left when it was
 // interrupted (beside the file, or in the user's state folder); empty when
