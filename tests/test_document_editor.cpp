@@ -366,18 +366,35 @@ private slots:
 
     void contextMenuInChinese()
     {
+        // The entries of Qt's own text editors, in Qt's Chinese texts, each
+        // enabled when it can act: nothing is selected and the text can be
+        // undone; the clipboard holds text.
+        QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
         Show(QByteArray("text"));
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), editor->viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(editor->viewport(), &event);
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = editor->findChild<QMenu*>()) != nullptr);
-        QStringList texts;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                texts << action->text();
-        QCOMPARE(texts.size(), 7);
-        QVERIFY2(texts.first().contains(QStringLiteral("撤消")), qPrintable(texts.join(u'|')));  // Qt's own texts
-        QVERIFY2(texts.last().contains(QStringLiteral("全选")), qPrintable(texts.join(u'|')));
+        // As shown: the text, its keys (in the text after a tab, or the
+        // action's shortcut), whether it is enabled.
+        auto entries = [](const QMenu* m) {
+            QStringList texts;
+            for (QAction* action : m->actions()) {
+                if (action->isSeparator() || action->menu())
+                    continue;
+                QString text = action->text();
+                if (!text.contains(u'\t') && !action->shortcut().isEmpty())
+                    text += u'\t' + action->shortcut().toString(QKeySequence::NativeText);
+                texts << text + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            }
+            return texts;
+        };
+        QPlainTextEdit plain;
+        plain.setPlainText(QStringLiteral("text"));
+        plain.insertPlainText(QStringLiteral("!"));  // something to undo there too
+        const std::unique_ptr<QMenu> standard(plain.createStandardContextMenu());
+        QCOMPARE(entries(menu), entries(standard.get()));
+        QVERIFY2(entries(menu).first().contains(QStringLiteral("撤消")), qPrintable(entries(menu).join(u'|')));
         menu->close();
     }
 
@@ -588,7 +605,6 @@ private slots:
     void inputMethodTextIsDrawnAsAsked()
     {
         Show(QByteArray());
-        const QImage empty = editor->viewport()->grab().toImage();
         // Without formats: underlined, unlike the same text typed.
         QInputMethodEvent plain(QStringLiteral("zhong"), {});
         QApplication::sendEvent(editor.get(), &plain);
@@ -597,8 +613,23 @@ private slots:
         done.setCommitString(QStringLiteral("zhong"));
         QApplication::sendEvent(editor.get(), &done);
         const QImage typed = editor->viewport()->grab().toImage();
-        QVERIFY(composing != typed);
-        QVERIFY(composing != empty);
+        // The underline: a row of the first line dark across the whole
+        // word; no row of the typed word is (a letter's stroke is short).
+        const int word = editor->fontMetrics().horizontalAdvance(QStringLiteral("zhong"));
+        auto longest_dark_run = [&](const QImage& image) {
+            int longest = 0;
+            for (int y = 0; y < editor->fontMetrics().lineSpacing() + 2; ++y) {
+                int run = 0;
+                for (int x = 0; x < image.width(); ++x) {
+                    run = image.pixelColor(x, y).lightness() < 128 ? run + 1 : 0;
+                    longest = std::max(longest, run);
+                }
+            }
+            return longest;
+        };
+        QVERIFY2(longest_dark_run(composing) >= word * 9 / 10,
+                 qPrintable(QString::number(longest_dark_run(composing)) + " of " + QString::number(word)));
+        QVERIFY2(longest_dark_run(typed) < word / 2, qPrintable(QString::number(longest_dark_run(typed))));
         // The part being converted highlighted as the input method asks.
         QTextCharFormat active;
         active.setBackground(QColor(255, 0, 0));

@@ -50,6 +50,7 @@ protected:
     {
         save_seam::fail = nullptr;
         save_seam::before_first_byte = nullptr;
+        save_seam::reached = nullptr;
         TempFolderTest::TearDown();
     }
     static struct stat Stat(const fs::path& path)
@@ -495,51 +496,69 @@ std::string LinesOf(char letter, int megabytes)
 
 }  // namespace
 
-TEST_F(PosixFiles, AnInPlaceSaveKilledAtAnyMomentLosesNothing)
+TEST_F(PosixFiles, AnInPlaceSaveKilledInEachPhaseLosesNothing)
 {
-    // A file with a second name is written in place. Killed at any moment,
-    // the save leaves the old text or the new one whole, or else a complete
-    // copy of the old text beside it.
+    // A file with a second name is written in place. The save is stopped in
+    // each of its phases and killed there: the file holds the old text, or
+    // else (torn) a complete copy of the old text is beside it.
+    using save_seam::Step;
     const std::string old_text = LinesOf('o', 8);
-    const std::string new_text = LinesOf('n', 6);
+    const std::string new_text = LinesOf('n', 6);  // shorter: the file is cut at the end
     const fs::path path = Write("linked.txt", old_text);
     fs::create_hard_link(path, dir_ / "second-name.txt");
     const fs::path copy = dir_ / ".linked.txt.wexlor-copy";
-    int torn = 0;
-    for (int run = 0; run < 16; ++run) {
-        // Every other run is killed while the copy is made, the rest while
-        // the new text goes in: the child says when its first byte is next.
-        int first_byte[2];
-        ASSERT_EQ(::pipe(first_byte), 0);
+    struct Phase {
+        const char* name;
+        Step step;
+        std::size_t written;  // bytes of the new text in before the stop
+        bool torn;
+    };
+    const Phase phases[] = {
+        {"the copy of the old text made", Step::kCopy, 0, false},
+        {"no byte of the new text written yet", Step::kWrite, 0, false},
+        {"one byte written", Step::kWrite, 1, true},
+        {"half the new text written", Step::kWrite, new_text.size() / 2, true},
+        {"all written, not yet cut to length", Step::kTruncate, 0, true},
+    };
+    for (const Phase& phase : phases) {
+        int stopped[2];
+        ASSERT_EQ(::pipe(stopped), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            save_seam::before_first_byte = [&](int) { (void)::write(first_byte[1], "w", 1); };
+            ::close(stopped[0]);
+            save_seam::write_pause_after = phase.written;
+            save_seam::reached = [&](Step step) {
+                if (step != phase.step)
+                    return;
+                (void)::write(stopped[1], "s", 1);
+                for (;;)
+                    ::pause();  // until killed
+            };
             WriteTextFile(path, new_text);
             ::_exit(0);
         }
-        ::close(first_byte[1]);
-        if (run % 2 == 1) {
-            char writing;
-            (void)::read(first_byte[0], &writing, 1);
-            std::this_thread::sleep_for(std::chrono::microseconds(run * 300));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(run));
-        }
+        ::close(stopped[1]);
+        char s = 0;
+        const ssize_t got = ::read(stopped[0], &s, 1);
+        ::close(stopped[0]);
         ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(first_byte[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_EQ(got, 1) << phase.name << ": the save never got there";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << phase.name;
         const std::string now = Read(path);
-        if (now != old_text && now != new_text) {
-            ++torn;
-            ASSERT_TRUE(fs::exists(copy)) << "run " << run << ": torn, and no copy of the old text";
-            ASSERT_EQ(Read(copy), old_text) << "run " << run;
+        if (phase.torn) {
+            ASSERT_NE(now, old_text) << phase.name;
+            ASSERT_NE(now, new_text) << phase.name;
+            ASSERT_TRUE(fs::exists(copy)) << phase.name << ": torn, and no copy of the old text";
+            ASSERT_EQ(Read(copy), old_text) << phase.name;
+        } else {
+            ASSERT_EQ(now, old_text) << phase.name;
         }
         // As the user would: the old text put back, the copy moved away.
         std::ofstream(path, std::ios::binary | std::ios::trunc) << old_text;
         fs::remove(copy);
     }
-    RecordProperty("torn_files_with_their_copy", torn);
-    std::printf("killed mid-save: %d of 16 runs left a torn file and its copy\n", torn);
 }
 
 TEST_F(PosixFiles, TwoInPlaceSavesAtOnceDoNotMix)

@@ -7,11 +7,13 @@
 
 #include "reference.h"
 #include "temp_folder.h"
+#include "typed_at_end.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/document.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;
+using wexlor::testing::TypingAtTheEndKeepsTheBlock;
 namespace fs = std::filesystem;
 
 using TextFiles = wexlor::testing::TempFolderTest;
@@ -155,16 +157,7 @@ TEST_F(TextFiles, ImportedTextsHaveRoomToGrowIntoWithoutACopy)
         {"UTF-16", utf16},
     };
     for (const auto& [name, content] : files) {
-        NarrowText text = LoadTextFile(Write("room.txt", content));
-        const std::size_t length = text.size();
-        EXPECT_GE(text.bytes().capacity() - length, RoomToGrow(length)) << name;
-        Document document;
-        document.SetText(std::move(text).TakeBytes());
-        const char* block = document.View().data();
-        for (int i = 0; i < 1000; ++i)
-            document.Replace(document.Length(), 0, "\xD7\xD6", true);
-        EXPECT_EQ(document.View().data(), block) << name;
-        EXPECT_EQ(document.Length(), length + 2000) << name;
+        EXPECT_TRUE(TypingAtTheEndKeepsTheBlock(LoadTextFile(Write("room.txt", content)).TakeBytes())) << name;
     }
 }
 

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "reference.h"
+#include "typed_at_end.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/textops.h"
 
 using namespace wexlor;
+using wexlor::testing::TypingAtTheEndKeepsTheBlock;
 
 namespace {
 
@@ -144,7 +146,7 @@ TEST(ReplaceAndCount, ResultsHaveRoomToGrow)
     std::string text;
     for (int i = 0; i < 50000; ++i)
         text += "\xB0\xA1 abc\r\n";
-    const std::pair<const char*, NarrowText> results[] = {
+    std::pair<const char*, NarrowText> results[] = {
         {"upper case", ToUpperCase(text)},
         {"lower case", ToLowerCase(text)},
         {"listing", CodeListing(text)},
@@ -152,8 +154,8 @@ TEST(ReplaceAndCount, ResultsHaveRoomToGrow)
         {"Replace by as many bytes", Replace(text, "\xB0\xA1", "\xCC\xE6")},
         {"Replace by fewer bytes", Replace(text, "abc", "x")},
     };
-    for (const auto& [name, result] : results)
-        EXPECT_GE(result.bytes().capacity() - result.size(), RoomToGrow(result.size())) << name;
+    for (auto& [name, result] : results)
+        EXPECT_TRUE(TypingAtTheEndKeepsTheBlock(std::move(result).TakeBytes())) << name;
 }
 
 TEST(ReplaceAndCount, CountMessageInsertsTheSourceAsItStands)

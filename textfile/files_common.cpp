@@ -13,6 +13,8 @@ namespace wexlor {
 namespace save_seam {
 std::function<int(Step)> fail;
 std::function<void(int)> before_first_byte;
+std::function<void(Step)> reached;
+std::size_t write_pause_after = 0;
 }  // namespace save_seam
 
 namespace files {

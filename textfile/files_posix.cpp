@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -84,6 +85,13 @@ int WriteDocument(int fd, std::string_view text, std::uint64_t offset)
 {
     if (const int injected = save_seam::Injected(save_seam::Step::kWrite))
         return injected;
+    if (save_seam::reached) {  // a test stops the save partway through the bytes
+        const std::size_t first = std::min(text.size(), save_seam::write_pause_after);
+        if (const int error = WriteAll(fd, text.substr(0, first), offset))
+            return error;
+        save_seam::Reached(save_seam::Step::kWrite);
+        return WriteAll(fd, text.substr(first), offset == kAtTheEnd ? kAtTheEnd : offset + first);
+    }
     return WriteAll(fd, text, offset);
 }
 

@@ -101,6 +101,7 @@ private:
         if (copy.get() < 0)
             return errno;
         int error = CopyBytes(file, copy.get(), length_);
+        save_seam::Reached(Step::kCopy);
         if (error == 0 && ::fsync(copy.get()) != 0)
             error = errno;
         if (error == 0) {  // its name on disk too
@@ -205,6 +206,7 @@ void SaveInPlace(const fs::path& name, const Target& target, std::string_view te
         save_seam::before_first_byte(fd);
     if (const int error = WriteDocument(fd, text, 0))
         fail(error);
+    save_seam::Reached(Step::kTruncate);
     if (const int error = RunStep(Step::kTruncate, [&] { return ::ftruncate(fd, static_cast<off_t>(text.size())); }))
         fail(error);
     if (const int error = RunStep(Step::kSyncFile, [&] { return ::fsync(fd); }))

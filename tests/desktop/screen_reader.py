@@ -7,11 +7,12 @@
 # and the accessibility bus.
 #
 #   screen_reader.py WEXLOR_BINARY
+import os
 import sys
 
 import pyatspi
 
-from common import check, key, report, start, type_text, wait_for, whole_text, write_file
+from common import FOLDER, check, key, report, start, type_text, wait_for, whole_text, write_file
 
 WEXLOR = sys.argv[1]
 
@@ -133,6 +134,24 @@ def main():
         key("ctrl+z")
         check(wait_for(lambda: whole_text(document) == ""), "Ctrl+Z empties the document")
         agrees(reader, document, "Ctrl+Z after the zero-byte import", process)
+    finally:
+        process.terminate()
+        process.wait(10)
+
+    # A file named on the command line that cannot be read: the failure box
+    # names it; once closed, the window stays with its document empty.
+    reader.text = None
+    process, app, document = start(WEXLOR, os.path.join(FOLDER, "missing.txt"))
+    try:
+        def failure_box():
+            return pyatspi.findDescendant(
+                app, lambda a: "Cannot open file" in (a.name or "") and "missing.txt" in (a.name or ""))
+
+        check(wait_for(lambda: failure_box() is not None), "the failure box names the file")
+        key("Return")
+        check(wait_for(lambda: failure_box() is None), "Enter closes the failure box")
+        check(process.poll() is None, "the window stays after the failure")
+        check(whole_text(document) == "", "the document stays empty")
     finally:
         process.terminate()
         process.wait(10)
