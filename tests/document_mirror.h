@@ -14,7 +14,11 @@ namespace wexlor::testing {
 
 class Mirror : public Document::Watcher {
 public:
-    explicit Mirror(Document& d) : d_(d), text_(d.View()) { d.SetWatcher(this); }
+    // `also` (if any) is told every notice too, after the copy.
+    explicit Mirror(Document& d, Document::Watcher* also = nullptr) : d_(d), text_(d.View()), also_(also)
+    {
+        d.SetWatcher(this);
+    }
     ~Mirror() { d_.SetWatcher(nullptr); }
     Mirror(const Mirror&) = delete;
     Mirror& operator=(const Mirror&) = delete;
@@ -29,6 +33,8 @@ public:
             Note("the bytes told to go at " + std::to_string(pos) + " are not the copy's");
         pending_pos_ = pos;
         pending_removed_ = removed;
+        if (also_)
+            also_->BeforeChange(pos, removed);
     }
     void AfterChange(const Document::Change& change) override
     {
@@ -38,6 +44,8 @@ public:
             Note("a change told past the text, at " + std::to_string(change.pos));
         else
             text_.replace(change.pos, change.removed, d_.Bytes(change.pos, change.inserted));
+        if (also_)
+            also_->AfterChange(change);
     }
 
 private:
@@ -49,6 +57,7 @@ private:
 
     Document& d_;
     std::string text_;
+    Document::Watcher* also_;
     std::string fault_;
     std::size_t pending_pos_ = 0;
     std::size_t pending_removed_ = 0;

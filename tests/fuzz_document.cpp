@@ -1,7 +1,8 @@
 // libFuzzer target: the document under random edits, typing, whole new
 // texts (zero bytes included), undo, redo and saves, against a std::string
-// model, the reference line and character starts, the change notices, and
-// the save point (never "unchanged" for a changed text).
+// model, the reference line and character starts, the change notices, the
+// document's and the pieces' own checks, and the save point (never
+// "unchanged" for a changed text).
 //
 // The input is a script: each operation takes a byte for its kind and its
 // position, then what it needs (a length byte, then that many bytes of text).
@@ -15,6 +16,7 @@
 #include "document_mirror.h"
 #include "reference.h"
 #include "wexlor/document.h"
+#include "wexlor/pieces.h"
 
 using namespace wexlor;
 using wexlor::testing::Mirror;
@@ -49,7 +51,7 @@ struct Script {
 
 std::string CutAtZero(std::string text) { return text.substr(0, text.find('\0')); }
 
-void ExpectAgrees(Document& d, const std::string& text, const Mirror& mirror)
+void ExpectAgrees(Document& d, const std::string& text, const Mirror& mirror, const Pieces& pieces)
 {
     Check(d.View() == text);
     Check(mirror.Text() == text);
@@ -66,6 +68,7 @@ void ExpectAgrees(Document& d, const std::string& text, const Mirror& mirror)
             Check(d.NextChar(chars[k]) == chars[k + 1]);
     }
     d.CheckInvariants();  // throws, and so ends the run, on a disagreement
+    pieces.Check();
 }
 
 }  // namespace
@@ -74,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Script script{{reinterpret_cast<const char*>(data), size}};
     Document d;
-    Mirror mirror(d);
+    Pieces pieces(d);  // kept from the notices, as the editor keeps them
+    Mirror mirror(d, &pieces);
     // The texts between steps of undo, and how many of them are done.
     std::vector<std::string> states{""};
     std::size_t done = 0;
@@ -152,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             saved_text = text;
             break;
         }
-        ExpectAgrees(d, text, mirror);
+        ExpectAgrees(d, text, mirror, pieces);
         const bool modified = d.Modified();
         Check(modified || text == saved_text);
         if (saved == kLost)
@@ -162,9 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     while (d.CanUndo())
         d.Undo();
-    ExpectAgrees(d, states[0], mirror);
+    ExpectAgrees(d, states[0], mirror, pieces);
     while (d.CanRedo())
         d.Redo();
-    ExpectAgrees(d, states.back(), mirror);
+    ExpectAgrees(d, states.back(), mirror, pieces);
     return 0;
 }

@@ -240,39 +240,72 @@ TEST(Document, ManyLinesEditedHereAndThere)
     ExpectConsistent(d, text, "after all edits");
 }
 
-TEST(Document, TypingIsOneStepAndCommandsAreOneStepEach)
+// What a step of undo is: each row acts on an empty document; each Undo
+// then gives the next text listed, until none is left to undo; redoing all
+// gives the row's text back.
+TEST(Document, StepsOfUndo)
 {
-    Document d;
-    for (const char* typed : {"a", "b", "c"})
-        d.Replace(d.Length(), 0, typed, true);
-    d.Replace(2, 1, "", true);  // Backspace
-    d.Replace(1, 1, "", true);  // Backspace again: the same step
-    EXPECT_EQ(d.View(), "a");
-    d.Undo();
-    EXPECT_EQ(d.View(), "abc");
-    d.Undo();
-    EXPECT_EQ(d.View(), "");
-    EXPECT_FALSE(d.CanUndo());
-    d.Redo();
-    d.Redo();
-    EXPECT_EQ(d.View(), "a");
-
-    // A command's whole new text is one step; undo gives the exact bytes back.
-    const std::string before = "\xD6\xD0\r\n\xFF lone\rCR";
-    d.SetText(before);
-    d.SetText("214 208 13 10 255 ");
-    d.Undo();
-    EXPECT_EQ(d.View(), before);
-    d.Redo();
-    EXPECT_EQ(d.View(), "214 208 13 10 255 ");
-
-    // The caret moving in between ends a step of typing.
-    d.SetText("");
-    d.Replace(0, 0, "x", true);
-    d.EndTyping();
-    d.Replace(1, 0, "y", true);
-    d.Undo();
-    EXPECT_EQ(d.View(), "x");
+    auto type = [](Document& d, std::string_view keys) {
+        for (const char key : keys)
+            d.Replace(d.Length(), 0, std::string(1, key), true);
+    };
+    const std::string gbk = "\xD6\xD0\r\n\xFF lone\rCR";
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> act;
+        std::vector<std::string> undone;
+    };
+    const Case cases[] = {
+        {"typing is one step, Backspace held down joins it",
+         [&](Document& d) {
+             type(d, "abc");
+             d.Replace(2, 1, "", true);
+             d.Replace(1, 1, "", true);
+         },
+         {"abc", ""}},
+        {"Delete held down is a step of its own",
+         [&](Document& d) {
+             type(d, "abcd");
+             d.EndTyping();
+             d.Replace(1, 1, "", true);
+             d.Replace(1, 1, "", true);
+         },
+         {"abcd", ""}},
+        {"a command's whole new text is one step, undone to the exact bytes",
+         [&](Document& d) {
+             d.SetText(gbk);
+             d.SetText("214 208 13 10 255 ");
+         },
+         {gbk, ""}},
+        {"the caret moving in between ends a step of typing",
+         [&](Document& d) {
+             type(d, "x");
+             d.EndTyping();
+             type(d, "y");
+         },
+         {"x", ""}},
+        {"a change that is not typed is a step of its own",
+         [&](Document& d) {
+             type(d, "ab");
+             d.Replace(2, 0, "c");
+             type(d, "d");
+         },
+         {"abc", "ab", ""}},
+    };
+    for (const Case& c : cases) {
+        Document d;
+        c.act(d);
+        const std::string done(d.View());
+        for (const std::string& text : c.undone) {
+            ASSERT_TRUE(d.CanUndo()) << c.name;
+            d.Undo();
+            EXPECT_EQ(d.View(), text) << c.name;
+        }
+        EXPECT_FALSE(d.CanUndo()) << c.name;
+        while (d.CanRedo())
+            d.Redo();
+        EXPECT_EQ(d.View(), done) << c.name;
+    }
 }
 
 TEST(Document, TheOldestStepsGoWhenTheHistoryGrowsTooLarge)
