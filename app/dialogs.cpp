@@ -61,14 +61,25 @@ void ShowFailure(QWidget* owner, const QString& caption, std::string_view messag
     showing = false;
 }
 
-void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler)
+void ShowCurrentFailure(QWidget* owner, const QString& caption)
 {
     try {
-        handler();
+        throw;
     } catch (const std::bad_alloc&) {
         ShowFailure(owner, caption, "Out of memory");
     } catch (const std::exception& e) {
         ShowFailure(owner, caption, e.what());
+    } catch (...) {
+        ShowFailure(owner, caption, "Unknown failure");
+    }
+}
+
+void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowCurrentFailure(owner, caption);
     }
 }
 

@@ -32,8 +32,13 @@ std::string FailureText(std::string_view message);
 // timer would otherwise open one every tick).
 void ShowFailure(QWidget* owner, const QString& caption, std::string_view message);
 
-// The one place where failures are caught: runs `handler` and shows any
-// failure that escapes it (memory exhausted as "Out of memory").
+// Shows the failure being handled (called inside a catch block): memory
+// exhausted as "Out of memory", an exception as its message.
+void ShowCurrentFailure(QWidget* owner, const QString& caption);
+
+// Where a command's failures are caught: runs `handler` and shows any
+// failure that escapes it. (What escapes any other event handler is caught
+// by the Application.)
 void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler);
 
 // A native path from a Qt file name, and back.

@@ -66,10 +66,15 @@ QAccessible::State DocumentAccessible::state() const
     return state;
 }
 
-// -1 stands for the end, as the interface has it.
+// -1 stands for the end, as the interface has it; any other offset before
+// the start is the start, one past the end the end: a reader's odd offset
+// is answered as Qt's own editors answer it (clamped, or empty), never
+// refused.
 std::size_t DocumentAccessible::PositionOf(int offset) const
 {
-    return offset < 0 ? Editor()->Model().Length() : Editor()->CharPosition(offset);
+    if (offset == -1)
+        return Editor()->Model().Length();
+    return Editor()->CharPosition(offset < 0 ? 0 : offset);
 }
 
 void DocumentAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
@@ -114,10 +119,10 @@ QString DocumentAccessible::text(QAccessible::Text t) const
 
 QString DocumentAccessible::text(int startOffset, int endOffset) const
 {
-    if (endOffset <= startOffset)
-        return {};
     const std::size_t begin = PositionOf(startOffset);
     const std::size_t end = PositionOf(endOffset);
+    if (end <= begin)  // reversed, or both past the end
+        return {};
     return ReaderText(Editor()->Model().Bytes(begin, end - begin));
 }
 

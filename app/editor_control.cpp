@@ -58,10 +58,13 @@ void EditorControl::SelectWordAt(std::size_t pos)
     view_.SelectionMoved();
 }
 
-void EditorControl::KeepInText() noexcept
+// After a change: within the text, and at character starts (bytes next to
+// a change may pair anew: a lone lead byte and the letter that now follows
+// it are one character).
+void EditorControl::KeepInText()
 {
-    selection_.caret = std::min(selection_.caret, document_.Length());
-    selection_.anchor = std::min(selection_.anchor, document_.Length());
+    selection_.caret = document_.CharStartAtOrBefore(std::min(selection_.caret, document_.Length()));
+    selection_.anchor = document_.CharStartAtOrBefore(std::min(selection_.anchor, document_.Length()));
 }
 
 void EditorControl::SetText(std::string text)

@@ -91,7 +91,7 @@ public:
     void SetPrimarySelection();
 
 private:
-    void KeepInText() noexcept;  // the selection within the text after a change
+    void KeepInText();  // the selection within the text, at character starts, after a change
     void Erase(std::size_t from, std::size_t to);
     void Restore(bool possible, Document::Range (Document::*step)());
     void Changed();

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -178,15 +179,19 @@ void TForm1::BindHandlers()
 namespace {
 
 // Swallows the clicks and keys that queued up while a command worked, so
-// that a second click on a busy button does not run the command again.
+// that a second click on a busy button does not run the command again. A
+// box that opens meanwhile (a timer's failure) gets its input: it would
+// wait for a click that never came.
 class DropQueuedInput : public QObject {
 public:
-    DropQueuedInput() { qApp->installEventFilter(this); }
+    DropQueuedInput() : modal_(QApplication::activeModalWidget()) { qApp->installEventFilter(this); }
     ~DropQueuedInput() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (QApplication::activeModalWidget() != modal_)
+            return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -199,6 +204,9 @@ protected:
             return false;
         }
     }
+
+private:
+    QPointer<QWidget> modal_;  // the modal box the command was started from, if any
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "application.h"
 #include "dialogs.h"
 #include "form1.h"
 #include "skin.h"
@@ -75,7 +76,7 @@ int main(int argc, char* argv[])
     }
 
     g_previousHandler = qInstallMessageHandler(StartupMessages);
-    QApplication app(argc, argv);
+    wexlor::Application app(argc, argv);
     EndOfStartup();
     QApplication::setApplicationName(QStringLiteral("Wexlor"));
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <climits>
 #include <functional>
 #include <random>
 
@@ -512,6 +513,109 @@ private slots:
         int end = -1;
         QCOMPARE(text->textAfterOffset(0, QAccessible::SentenceBoundary, &start, &end), QStringLiteral("Second one. "));
         QCOMPARE(text->textBeforeOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("中文测试。"));
+    }
+
+    void theCaretStaysAtACharacterStartAfterAnEdit()
+    {
+        // A lone lead byte and the byte that comes to follow it may pair
+        // (B0 61 is a character): the caret next to them goes to the start
+        // of the character they make, never inside it.
+        struct Case {
+            const char* name;
+            QByteArray text;
+            int caret;
+            Qt::Key key;
+            QByteArray result;
+        };
+        const Case cases[] = {
+            {"Backspace brings B0 and a together",
+             QByteArray("\xB0"
+                        "1a"),
+             2, Qt::Key_Backspace,
+             QByteArray("\xB0"
+                        "a")},
+            {"Delete brings B0 and a together",
+             QByteArray("\xB0"
+                        "1a"),
+             1, Qt::Key_Delete,
+             QByteArray("\xB0"
+                        "a")},
+            {"Backspace brings 81 and a together after a letter",
+             QByteArray("x\x81"
+                        "1a"),
+             3, Qt::Key_Backspace,
+             QByteArray("x\x81"
+                        "a")},
+        };
+        for (const Case& c : cases) {
+            Show(c.text);
+            editor->SetSelection(static_cast<std::size_t>(c.caret), static_cast<std::size_t>(c.caret));
+            QTest::keyClick(editor.get(), c.key);
+            QCOMPARE(Text(), c.result);
+            QVERIFY2(editor->Model().CharStartAtOrBefore(editor->Caret()) == editor->Caret(), c.name);
+            QVERIFY2(editor->Model().CharStartAtOrBefore(editor->Anchor()) == editor->Anchor(), c.name);
+        }
+    }
+
+    void screenReadersOffsetsOutOfRangeAreClampedOrEmpty()
+    {
+        // Offsets a reader may send: before the start, past the end, reversed.
+        // Each is answered (clamped, or empty) as Qt's own editors answer it;
+        // none is refused, and the text stays as it was.
+        const QByteArray bytes("\xD6\xD0\xCE\xC4 ab\r\ncd");  // 中文 ab, cd: 8 characters
+        Show(bytes);
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
+        const int count = text->characterCount();
+        QCOMPARE(count, 8);
+        struct Range {
+            int start;
+            int end;
+            QString expected;
+        };
+        const Range ranges[] = {
+            {-1, 5, QString()},  // -1 is the end: reversed
+            {-7, 2, QStringLiteral("中文")},  // before the start: from the start
+            {5, 2, QString()},
+            {6, 1000000, QStringLiteral("cd")},
+            {1000000, 1000001, QString()},
+            {0, -1, QStringLiteral("中文 ab\ncd")},
+            {-7, -7, QString()},
+        };
+        for (const Range& r : ranges)
+            QCOMPARE(text->text(r.start, r.end), r.expected);
+        for (const int offset : {-7, -1, count, count + 1, 1000000, INT_MAX}) {
+            for (const auto type :
+                 {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                  QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+                using Ask = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+                for (const Ask ask :
+                     {&QAccessibleTextInterface::textAtOffset, &QAccessibleTextInterface::textBeforeOffset,
+                      &QAccessibleTextInterface::textAfterOffset}) {
+                    int start = -2;
+                    int end = -2;
+                    const QString got = (text->*ask)(offset, type, &start, &end);
+                    QVERIFY(0 <= start && start <= end && end <= count);
+                    QCOMPARE(got, text->text(start, end));
+                }
+            }
+            if (offset == -7)
+                QCOMPARE(text->characterRect(offset), text->characterRect(0));
+            else
+                (void)text->characterRect(offset);  // the end's box, or none
+            text->setCursorPosition(offset);
+            QVERIFY(0 <= text->cursorPosition() && text->cursorPosition() <= count);
+            text->setSelection(0, offset, 3);
+            text->addSelection(3, offset);
+            int start = -2;
+            int end = -2;
+            text->selection(0, &start, &end);
+            QVERIFY(0 <= start && start <= end && end <= count);
+            text->selection(offset, &start, &end);
+            text->removeSelection(offset);
+            text->scrollToSubstring(offset, offset);
+        }
+        QCOMPARE(text->offsetAtPoint(QPoint(-100000, -100000)), -1);
+        QCOMPARE(Text(), bytes);
     }
 
     void characterBoxesComeFromTheRowsInView()

@@ -237,6 +237,52 @@ TEST_F(PosixFiles, LongNamesAndPathsNearTheLimit)
     WriteTextFile(far, "far");
     WriteTextFile(far, "farther");
     EXPECT_EQ(Read(far), "farther");
+
+    // A name of 255 bytes with a second name is written in place: the copy
+    // of its old text gets a name a folder takes (cut, with a hash).
+    fs::create_hard_link(path, dir_ / "second-name.txt");
+    WriteTextFile(path, "third");
+    EXPECT_EQ(Read(dir_ / "second-name.txt"), "third");
+    EXPECT_TRUE(LeftoverCopyOf(path).empty());
+}
+
+// A link whose size lstat understates (links in /proc say 64 bytes) is read
+// whole: the save goes to the file it names, not to a cut-off path.
+TEST_F(PosixFiles, ALinkLongerThanItsStatedSizeIsFollowedWhole)
+{
+    const fs::path path = Write(std::string(120, 'l') + ".txt", "old");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const fs::path link = "/proc/self/fd/" + std::to_string(fd);
+    ASSERT_LT(static_cast<std::size_t>(Stat(link).st_size), path.string().size());
+    const std::string failure = FailureOf([&] { WriteTextFile(link, "new"); });
+    ::close(fd);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Read(path), "new");
+}
+
+// The save holds SIGXFSZ back in its own thread only: the process's handling
+// of it is the same during the save as before.
+TEST_F(PosixFiles, TheSaveLeavesTheProcesssSignalHandlingAlone)
+{
+    const fs::path path = Write("old.txt", "old content");
+    const int code = InChild([&] {
+        static volatile sig_atomic_t raised = 0;
+        struct sigaction own {};
+        own.sa_handler = [](int) { raised = 1; };
+        sigemptyset(&own.sa_mask);
+        ::sigaction(SIGXFSZ, &own, nullptr);
+        bool same = false;
+        save_seam::before_first_byte = [&](int) {
+            struct sigaction now {};
+            ::sigaction(SIGXFSZ, nullptr, &now);
+            same = now.sa_handler == own.sa_handler;
+        };
+        WriteTextFile(path, "new content");
+        return same && raised == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Read(path), "new content");
 }
 
 TEST_F(PosixFiles, HardLinksAndUnwritableFoldersAreWrittenInPlace)

@@ -28,6 +28,7 @@
 #include <winver.h>
 #endif
 
+#include "application.h"
 #include "dialogs.h"
 #include "document_editor.h"
 #include "editor_access.h"
@@ -542,6 +543,71 @@ private slots:
         const SeenBox memory =
             RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw std::bad_alloc(); }); });
         QCOMPARE(memory.text, QStringLiteral("Out of memory."));
+    }
+
+    void failuresEscapingEventsAreShownAndTheProgramGoesOn()
+    {
+        // What escapes an event's handler or a timer is shown as the window
+        // shows failures; then the program takes input as before.
+        struct Failing : QObject {
+            bool event(QEvent* event) override
+            {
+                if (event->type() == QEvent::User)
+                    throw FileError("Broken on purpose");
+                return QObject::event(event);
+            }
+        } failing;
+        struct Case {
+            const char* name;
+            std::function<void()> fail;
+            QString shown;
+        };
+        const Case cases[] = {
+            {"an event's handler", [&] { QCoreApplication::postEvent(&failing, new QEvent(QEvent::User)); },
+             QStringLiteral("Broken on purpose.")},
+            {"a timer", [] { QTimer::singleShot(0, [] { throw std::bad_alloc(); }); },
+             QStringLiteral("Out of memory.")},
+        };
+        for (const Case& c : cases) {
+            TypeDocument("ab");
+            const SeenBox seen = RecordBox([&] {
+                c.fail();
+                QCoreApplication::processEvents();
+            });
+            QVERIFY2(seen.shown, c.name);
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+            QCOMPARE(seen.caption, QStringLiteral("Wexlor"));
+            QCOMPARE(seen.text, c.shown);
+            QTest::keyClick(Doc(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(Doc(), QStringLiteral("c"));
+            QCOMPARE(DocumentBytes(), QByteArray("abc"));
+        }
+    }
+
+    void aBoxOpenedWhileQueuedInputIsDroppedTakesItsKeys()
+    {
+        // After a command, the clicks and keys that queued up meanwhile are
+        // dropped; a box that opens then (a timer's failure) still takes
+        // Enter. Were it dropped too, the box would wait for ever: after 50
+        // tries it is closed here, and the test fails.
+        TypeDocument("abc");
+        int presses = 0;
+        QTimer press;
+        press.setInterval(5);
+        connect(&press, &QTimer::timeout, [&presses] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (++presses > 50)
+                return (void)modal->close();
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        press.start();
+        QTimer::singleShot(0, form.get(), [this] { ShowFailure(form.get(), form->windowTitle(), "A timer failed"); });
+        Button("Button2")->click();  // 转成大写; the timer fires while its queued input is dropped
+        press.stop();
+        QCOMPARE(presses, 1);
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
     }
 
     void guideLink()
@@ -1134,5 +1200,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowTest)
+// The program's own application object, so that its boundary for failures
+// escaping an event is tested too.
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    WindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_window.moc"

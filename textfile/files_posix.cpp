@@ -16,6 +16,7 @@
 // and synced. A save killed midway leaves the copy.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -104,23 +105,34 @@ namespace {
 using namespace files;
 using namespace files::posix;
 
-// SIGXFSZ is ignored while a save runs, so that a file size limit makes the
-// write fail with EFBIG instead of ending the program.
-class FileSizeSignalIgnored {
+// SIGXFSZ is held back in this thread while a save runs, so that a file
+// size limit makes the write fail with EFBIG instead of ending the program;
+// a signal the save raised is taken before the signal is let through again.
+// The process's handling of the signal (a handler of its own, other
+// threads) stays as it is.
+class FileSizeSignalHeld {
 public:
-    FileSizeSignalIgnored()
+    FileSizeSignalHeld()
     {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGXFSZ, &ignore, &saved_);
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        ::pthread_sigmask(SIG_BLOCK, &signal_, &saved_);
     }
-    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &saved_, nullptr); }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+    ~FileSizeSignalHeld()
+    {
+        if (!sigismember(&saved_, SIGXFSZ)) {
+            const timespec now{};
+            while (::sigtimedwait(&signal_, nullptr, &now) == SIGXFSZ) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
 
 private:
-    struct sigaction saved_ {};
+    sigset_t signal_{};
+    sigset_t saved_{};
 };
 
 // The file size limit the system puts on this process, in bytes.
@@ -150,7 +162,7 @@ fs::path LeftoverCopyOf(const fs::path& name)
 void WriteTextFile(const fs::path& name, std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
-    const FileSizeSignalIgnored no_signal;
+    const FileSizeSignalHeld no_signal;
     const Target target = Resolve(name);
     const fs::path path = target.Path();
     if (target.exists) {

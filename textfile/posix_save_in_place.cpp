@@ -153,7 +153,15 @@ std::vector<fs::path> CopyPlaces(const Target& target)
     for (int shift = 60; shift >= 0; shift -= 4)
         hex += digits[hash >> shift & 15];
     const std::string leaf = target.leaf.string();
-    return {target.folder / ("." + leaf + ".wexlor-copy"), StateFolder() / (leaf + "." + hex + ".wexlor-copy")};
+    const std::string suffix = ".wexlor-copy";
+    // A name of up to 255 bytes is the most a folder takes: a long file
+    // name is cut, and the hash keeps copies of names that begin alike apart.
+    constexpr std::size_t kNameMax = 255;
+    std::string beside = "." + leaf + suffix;
+    if (beside.size() > kNameMax)
+        beside = "." + leaf.substr(0, kNameMax - 1 - 1 - hex.size() - suffix.size()) + "~" + hex + suffix;
+    const std::string kept = leaf.substr(0, std::min(leaf.size(), kNameMax - 1 - hex.size() - suffix.size()));
+    return {target.folder / beside, StateFolder() / (kept + "." + hex + suffix)};
 }
 
 // The file itself rewritten under its lock, with a copy of its old text: its

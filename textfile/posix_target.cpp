@@ -31,6 +31,26 @@ bool InGroup(gid_t gid)
     return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
 }
 
+// The target of the link at path, whole: the size lstat gives is only a
+// hint (links in /proc say 0 or 64, a link may be replaced meanwhile), so a
+// target that fills the buffer is read again into a larger one.
+std::string ReadLink(const fs::path& name, const fs::path& path, const struct stat& st)
+{
+    std::string link(std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 256), '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0)
+            FailCreate(name, Description(errno));
+        if (static_cast<std::size_t>(length) < link.size()) {
+            link.resize(static_cast<std::size_t>(length));
+            return link;
+        }
+        if (link.size() >= (std::size_t{1} << 20))
+            FailCreate(name, Description(ENAMETOOLONG));
+        link.resize(link.size() * 2);
+    }
+}
+
 }  // namespace
 
 // Follows symbolic links as the kernel does, including its protection in
@@ -58,12 +78,7 @@ Target Resolve(const fs::path& name)
         if (::stat(target.folder.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
             target.st.st_uid != ::geteuid() && target.st.st_uid != folder.st_uid)
             FailCreate(name, Description(EACCES));
-        std::string link(static_cast<std::size_t>(target.st.st_size) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-        if (length < 0)
-            FailCreate(name, Description(errno));
-        link.resize(static_cast<std::size_t>(length));
-        const fs::path next(link);
+        const fs::path next(ReadLink(name, path, target.st));
         path = next.is_absolute() ? next : target.folder / next;
     }
 }

@@ -112,6 +112,49 @@ def main():
         got = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
         check(got[1] == 0 and got[2] > 5, "the first row: %r" % (tuple(got),))
 
+        # Questions out of range or reversed are answered (clamped, or
+        # empty), as Qt's own editors answer them; none ends the program.
+        before = whole_text(document)
+        count = text.characterCount
+        hostile = [
+            ("getText(-1, 5)", lambda: text.getText(-1, 5)),
+            ("getText(5, 2)", lambda: text.getText(5, 2)),
+            ("getText(0, 10**6)", lambda: text.getText(0, 10 ** 6)),
+            ("getText(10**6, 10**6 + 3)", lambda: text.getText(10 ** 6, 10 ** 6 + 3)),
+            ("getCharacterExtents(-7)", lambda: text.getCharacterExtents(-7, pyatspi.DESKTOP_COORDS)),
+            ("getCharacterExtents(10**6)", lambda: text.getCharacterExtents(10 ** 6, pyatspi.DESKTOP_COORDS)),
+            ("getRangeExtents(-7, 10**6)", lambda: text.getRangeExtents(-7, 10 ** 6, pyatspi.DESKTOP_COORDS)),
+            ("getOffsetAtPoint(-1, -1)", lambda: text.getOffsetAtPoint(-1, -1, pyatspi.DESKTOP_COORDS)),
+            ("getSelection(5)", lambda: text.getSelection(5)),
+            ("removeSelection(3)", lambda: text.removeSelection(3)),
+            ("addSelection(-7, 10**6)", lambda: text.addSelection(-7, 10 ** 6)),
+            ("setSelection(0, 5, 2)", lambda: text.setSelection(0, 5, 2)),
+            ("getAttributeRun(-7)", lambda: text.getAttributeRun(-7, False)),
+            ("setCaretOffset(-7)", lambda: text.setCaretOffset(-7)),
+            ("setCaretOffset(10**6)", lambda: text.setCaretOffset(10 ** 6)),
+        ]
+        for kind in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START,
+                     pyatspi.TEXT_BOUNDARY_SENTENCE_START, pyatspi.TEXT_BOUNDARY_LINE_START):
+            for offset in (-7, -1, count + 1, 10 ** 6):
+                for name in ("getTextAtOffset", "getTextBeforeOffset", "getTextAfterOffset"):
+                    hostile.append(("%s(%d, %s)" % (name, offset, kind),
+                                    lambda name=name, offset=offset, kind=kind: getattr(text, name)(offset, kind)))
+        answers = {}
+        for name, ask in hostile:
+            try:
+                answers[name] = ask()
+            except Exception as error:  # an error the bus reports: the program must still be there
+                answers[name] = error
+            if process.poll() is not None:
+                break
+        check(process.poll() is None, "the program answers %d questions out of range and lives" % len(hostile))
+        check(answers.get("getText(-1, 5)") in ("", None) or isinstance(answers.get("getText(-1, 5)"), str),
+              "getText(-1, 5) answers: %r" % (answers.get("getText(-1, 5)"),))
+        check(answers.get("getText(5, 2)") == "", "getText(5, 2) is empty: %r" % (answers.get("getText(5, 2)"),))
+        check(answers.get("getText(0, 10**6)") == before, "getText(0, 10**6) is the whole text")
+        check(whole_text(document) == before, "the text is as it was")
+        text.setCaretOffset(0)
+
         # Character boxes lie inside the document; the point of a box names its character.
         box = document.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         for offset in range(8):
