@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libxxhash-dev
   fonts-noto-cjk xvfb xauth
   desktop-file-utils appstream clang-format git
   g++-mingw-w64-x86-64-posix wine64 googletest

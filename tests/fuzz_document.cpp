@@ -14,40 +14,17 @@
 #include <vector>
 
 #include "document_mirror.h"
+#include "fuzz_script.h"
 #include "reference.h"
 #include "wexlor/document.h"
 #include "wexlor/pieces.h"
 
 using namespace wexlor;
+using wexlor::testing::Check;
 using wexlor::testing::Mirror;
+using wexlor::testing::Script;
 
 namespace {
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-struct Script {
-    std::string_view rest;
-    bool Done() const { return rest.empty(); }
-    unsigned Byte()
-    {
-        if (rest.empty())
-            return 0;
-        const auto b = static_cast<unsigned char>(rest[0]);
-        rest.remove_prefix(1);
-        return b;
-    }
-    std::string Text(std::size_t most)
-    {
-        const std::size_t length = std::min<std::size_t>(Byte() % (most + 1), rest.size());
-        std::string text(rest.substr(0, length));
-        rest.remove_prefix(length);
-        return text;
-    }
-};
 
 std::string CutAtZero(std::string text) { return text.substr(0, text.find('\0')); }
 

@@ -1,0 +1,275 @@
+#include "wexlor/journal.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <cstring>
+
+#include "wexlor/textops.h"
+
+namespace wexlor {
+namespace {
+
+constexpr std::string_view kMark = "WEXLORJ1";
+constexpr std::string_view kOtherVersion = "WEXLORJ";
+// A record's kind: the base, or a step (its JournalStep::Kind).
+constexpr unsigned char kBaseRecord = 0x10;
+// No record is larger than this (a snapshot or a paste of 1 GB fits).
+constexpr std::uint32_t kLargestPayload = 0x7FFFFFFF;
+
+void PutNumber(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        out += static_cast<char>(value >> (8 * k) & 0xFF);
+}
+
+void PutBytes(std::string& out, std::string_view bytes)
+{
+    PutNumber(out, bytes.size(), 8);
+    out += bytes;
+}
+
+// A whole record: length, kind, payload, checksum of kind and payload.
+std::string Record(unsigned char kind, const std::string& payload)
+{
+    std::string out;
+    out.reserve(payload.size() + 13);
+    PutNumber(out, payload.size(), 4);
+    out += static_cast<char>(kind);
+    out += payload;
+    PutNumber(out, JournalChecksum(std::string_view(out).substr(4)), 8);
+    return out;
+}
+
+// Reads a payload's fields in order; a field past the end fails it.
+class Fields {
+public:
+    explicit Fields(std::string_view payload) : rest_(payload) {}
+    bool ok() const noexcept { return ok_; }
+    bool Done() const noexcept { return ok_ && rest_.empty(); }
+    std::uint64_t Number(int bytes)
+    {
+        if (!ok_ || rest_.size() < static_cast<std::size_t>(bytes)) {
+            ok_ = false;
+            return 0;
+        }
+        std::uint64_t value = 0;
+        for (int k = 0; k < bytes; ++k)
+            value |= std::uint64_t{static_cast<unsigned char>(rest_[static_cast<std::size_t>(k)])} << (8 * k);
+        rest_.remove_prefix(static_cast<std::size_t>(bytes));
+        return value;
+    }
+    std::string Bytes()
+    {
+        const std::uint64_t length = Number(8);
+        if (!ok_ || rest_.size() < length) {
+            ok_ = false;
+            return {};
+        }
+        std::string out(rest_.substr(0, length));
+        rest_.remove_prefix(length);
+        return out;
+    }
+
+private:
+    std::string_view rest_;
+    bool ok_ = true;
+};
+
+bool DecodeBase(std::string_view payload, JournalBase& base)
+{
+    Fields fields(payload);
+    const auto kind = static_cast<JournalBase::Kind>(fields.Number(1));
+    base.kind = kind;
+    if (kind == JournalBase::Kind::Snapshot) {
+        base.text = fields.Bytes();
+    } else if (kind == JournalBase::Kind::File) {
+        base.file = fields.Bytes();
+        base.file_size = fields.Number(8);
+        base.file_time = static_cast<std::int64_t>(fields.Number(8));
+        base.checksum = fields.Number(8);
+    } else {
+        return false;
+    }
+    return fields.Done();
+}
+
+bool DecodeStep(unsigned char kind, std::string_view payload, JournalStep& step)
+{
+    Fields fields(payload);
+    step.kind = static_cast<JournalStep::Kind>(kind);
+    switch (step.kind) {
+    case JournalStep::Kind::Replace:
+        step.pos = fields.Number(8);
+        step.removed = fields.Number(8);
+        step.typing = fields.Number(1) != 0;
+        step.bytes = fields.Bytes();
+        break;
+    case JournalStep::Kind::Command: {
+        const std::uint64_t command = fields.Number(1);
+        if (command < 1 || command > 4)
+            return false;
+        step.command = static_cast<JournalCommand>(command);
+        step.source = fields.Bytes();
+        step.replacement = fields.Bytes();
+        break;
+    }
+    case JournalStep::Kind::Undo:
+    case JournalStep::Kind::Redo:
+    case JournalStep::Kind::EndTyping:
+        break;
+    default:
+        return false;
+    }
+    return fields.Done();
+}
+
+}  // namespace
+
+std::uint64_t JournalChecksum(std::string_view bytes) noexcept { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+std::string EncodeJournalStart(const JournalBase& base)
+{
+    std::string payload;
+    PutNumber(payload, static_cast<std::uint8_t>(base.kind), 1);
+    if (base.kind == JournalBase::Kind::Snapshot) {
+        PutBytes(payload, base.text);
+    } else {
+        PutBytes(payload, base.file);
+        PutNumber(payload, base.file_size, 8);
+        PutNumber(payload, static_cast<std::uint64_t>(base.file_time), 8);
+        PutNumber(payload, base.checksum, 8);
+    }
+    return std::string(kMark) + Record(kBaseRecord, payload);
+}
+
+std::string EncodeJournalStep(const JournalStep& step)
+{
+    std::string payload;
+    switch (step.kind) {
+    case JournalStep::Kind::Replace:
+        payload.reserve(step.bytes.size() + 25);
+        PutNumber(payload, step.pos, 8);
+        PutNumber(payload, step.removed, 8);
+        PutNumber(payload, step.typing ? 1 : 0, 1);
+        PutBytes(payload, step.bytes);
+        break;
+    case JournalStep::Kind::Command:
+        PutNumber(payload, static_cast<std::uint8_t>(step.command), 1);
+        PutBytes(payload, step.source);
+        PutBytes(payload, step.replacement);
+        break;
+    case JournalStep::Kind::Undo:
+    case JournalStep::Kind::Redo:
+    case JournalStep::Kind::EndTyping:
+        break;
+    }
+    return Record(static_cast<unsigned char>(step.kind), payload);
+}
+
+JournalContent DecodeJournal(std::string_view bytes)
+{
+    JournalContent content;
+    if (bytes.substr(0, kMark.size()) != kMark) {
+        content.problem = bytes.substr(0, kOtherVersion.size()) == kOtherVersion && bytes.size() >= kMark.size()
+                              ? "it was written by another version"
+                              : "it is no recovery journal";
+        return content;
+    }
+    std::size_t at = kMark.size();
+    while (at < bytes.size()) {
+        const std::size_t left = bytes.size() - at;
+        if (left < 13) {
+            content.problem = "its last record is cut short";
+            break;
+        }
+        std::uint32_t length = 0;
+        for (int k = 0; k < 4; ++k)
+            length |= std::uint32_t{static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)])} << (8 * k);
+        if (length > kLargestPayload || length > left - 13) {
+            content.problem = "its last record is cut short";
+            break;
+        }
+        const std::string_view checked = bytes.substr(at + 4, 1 + std::size_t{length});
+        std::uint64_t checksum = 0;
+        for (int k = 0; k < 8; ++k)
+            checksum |= std::uint64_t{static_cast<unsigned char>(bytes[at + 5 + length + static_cast<std::size_t>(k)])}
+                        << (8 * k);
+        if (checksum != JournalChecksum(checked)) {
+            content.problem = "a record is damaged";
+            break;
+        }
+        const auto kind = static_cast<unsigned char>(checked[0]);
+        const std::string_view payload = checked.substr(1);
+        if (!content.has_base) {
+            if (kind != kBaseRecord || !DecodeBase(payload, content.base)) {
+                content.problem = "its start is damaged";
+                break;
+            }
+            content.has_base = true;
+        } else {
+            JournalStep step;
+            if (!DecodeStep(kind, payload, step)) {
+                content.problem = "a record is of an unknown kind";
+                break;
+            }
+            content.steps.push_back(std::move(step));
+        }
+        at += 13 + std::size_t{length};
+    }
+    if (!content.has_base && content.problem.empty())
+        content.problem = "its start is cut short";
+    return content;
+}
+
+std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& document)
+{
+    std::size_t applied = 0;
+    for (const JournalStep& step : steps) {
+        switch (step.kind) {
+        case JournalStep::Kind::Replace:
+            if (step.pos > document.Length() || step.removed > document.Length() - step.pos)
+                return applied;
+            document.Replace(static_cast<std::size_t>(step.pos), static_cast<std::size_t>(step.removed), step.bytes,
+                             step.typing);
+            break;
+        case JournalStep::Kind::Command: {
+            const std::string_view text = document.View();
+            switch (step.command) {
+            case JournalCommand::UpperCase:
+                document.SetText(ToUpperCase(text).TakeBytes());
+                break;
+            case JournalCommand::LowerCase:
+                document.SetText(ToLowerCase(text).TakeBytes());
+                break;
+            case JournalCommand::CodeListing:
+                document.SetText(CodeListing(text).TakeBytes());
+                break;
+            case JournalCommand::Replace:
+                if (step.source.empty())
+                    return applied;
+                document.SetText(Replace(text, step.source, step.replacement).TakeBytes());
+                break;
+            }
+            break;
+        }
+        case JournalStep::Kind::Undo:
+            if (!document.CanUndo())
+                return applied;
+            document.Undo();
+            break;
+        case JournalStep::Kind::Redo:
+            if (!document.CanRedo())
+                return applied;
+            document.Redo();
+            break;
+        case JournalStep::Kind::EndTyping:
+            document.EndTyping();
+            break;
+        }
+        ++applied;
+    }
+    return applied;
+}
+
+}  // namespace wexlor

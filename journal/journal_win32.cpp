@@ -1,0 +1,52 @@
+// The journal's file on Windows: opened so that no other program may write
+// it while it is written (which is how a journal in use is told from one
+// left by a program that died), synced with _commit (FlushFileBuffers).
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "journal_file.h"
+
+namespace wexlor::journal_file {
+
+int CreateLocked(const std::filesystem::path& path, int* fd)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (_wsopen_s(fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
+                  _S_IREAD | _S_IWRITE) != 0)
+        return errno;
+    return 0;
+}
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        const int r = _write(fd, bytes.data() + done, chunk);
+        if (r <= 0)
+            return r < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+
+int SyncData(int fd) { return _commit(fd) == 0 ? 0 : errno; }
+void Close(int fd) { _close(fd); }
+void Unlink(const std::filesystem::path& path) { _wunlink(path.c_str()); }
+
+bool Locked(const std::filesystem::path& path)
+{
+    int fd = -1;
+    if (_wsopen_s(&fd, path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0) != 0)
+        return errno == EACCES;  // shared with no writer: its program runs
+    _close(fd);
+    return false;
+}
+
+}  // namespace wexlor::journal_file

@@ -1,0 +1,66 @@
+#include <system_error>
+
+#include "journal_file.h"
+#include "wexlor/journal.h"
+#include "wexlor/textfile.h"
+
+namespace wexlor {
+namespace {
+
+void FailIf(int error, const std::filesystem::path& path)
+{
+    if (error == 0)
+        return;
+    const std::u8string name = path.u8string();
+    throw FileError("Cannot write the recovery journal \"" + std::string(name.begin(), name.end()) + "\". " +
+                    std::generic_category().message(error));
+}
+
+}  // namespace
+
+JournalWriter::JournalWriter(const std::filesystem::path& path, const JournalBase& base) : path_(path)
+{
+    FailIf(journal_file::CreateLocked(path, &fd_), path);
+    Write(EncodeJournalStart(base));
+    Sync();
+}
+
+JournalWriter::~JournalWriter()
+{
+    if (fd_ >= 0)
+        journal_file::Close(fd_);
+}
+
+void JournalWriter::Write(std::string_view bytes)
+{
+    FailIf(journal_file::WriteAll(fd_, bytes), path_);
+    size_ += bytes.size();
+    unsynced_ = true;
+}
+
+void JournalWriter::Append(const JournalStep& step) { Write(EncodeJournalStep(step)); }
+
+void JournalWriter::Sync()
+{
+    if (!unsynced_)
+        return;
+    FailIf(journal_file::SyncData(fd_), path_);
+    unsynced_ = false;
+}
+
+void JournalWriter::Remove()
+{
+    if (fd_ < 0)
+        return;
+    journal_file::Close(fd_);
+    fd_ = -1;
+    journal_file::Unlink(path_);
+}
+
+bool JournalInUse(const std::filesystem::path& path) { return journal_file::Locked(path); }
+
+// The import's reading takes the bytes as they are: a journal starts with
+// its mark, never with a text file's.
+std::string ReadJournalBytes(const std::filesystem::path& path) { return ReadTextFile(path).content; }
+
+}  // namespace wexlor

@@ -1,0 +1,342 @@
+// The recovery journal: its records read back as written, a journal cut at
+// any byte or damaged gives back exactly its whole records before the
+// damage, replaying the steps rebuilds the document as the work made it,
+// and the file is private, locked while written and whole up to the last
+// step a killed writer logged.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "temp_folder.h"
+#include "wexlor/journal.h"
+#include "wexlor/textops.h"
+
+using namespace wexlor;
+namespace fs = std::filesystem;
+
+namespace {
+
+JournalStep Typed(std::uint64_t pos, std::string bytes, std::uint64_t removed = 0)
+{
+    JournalStep step;
+    step.kind = JournalStep::Kind::Replace;
+    step.pos = pos;
+    step.removed = removed;
+    step.typing = true;
+    step.bytes = std::move(bytes);
+    return step;
+}
+
+JournalStep Command(JournalCommand command, std::string source = {}, std::string replacement = {})
+{
+    JournalStep step;
+    step.kind = JournalStep::Kind::Command;
+    step.command = command;
+    step.source = std::move(source);
+    step.replacement = std::move(replacement);
+    return step;
+}
+
+JournalStep Plain(JournalStep::Kind kind)
+{
+    JournalStep step;
+    step.kind = kind;
+    return step;
+}
+
+JournalBase Snapshot(std::string text)
+{
+    JournalBase base;
+    base.text = std::move(text);
+    return base;
+}
+
+// A piece of work of every kind of step, on a snapshot of Chinese text.
+const std::vector<JournalStep>& Work()
+{
+    static const std::vector<JournalStep> steps = {
+        Typed(6, "\xD6\xD0"),
+        Typed(8, "\xCE\xC4"),
+        Plain(JournalStep::Kind::EndTyping),
+        Typed(0, "", 2),
+        Command(JournalCommand::UpperCase),
+        Plain(JournalStep::Kind::Undo),
+        Plain(JournalStep::Kind::Redo),
+        Command(JournalCommand::Replace, "AB", "x\r\ny"),
+        Typed(1, std::string(3000, 'p')),
+        Command(JournalCommand::LowerCase),
+        Command(JournalCommand::CodeListing),
+        Plain(JournalStep::Kind::Undo),
+    };
+    return steps;
+}
+
+const JournalBase& WorkBase()
+{
+    static const JournalBase base = Snapshot("ab cd\r\n\xB9\xFA");
+    return base;
+}
+
+// The journal's bytes and where each record ends.
+std::string Written(const JournalBase& base, const std::vector<JournalStep>& steps, std::vector<std::size_t>* ends)
+{
+    std::string bytes = EncodeJournalStart(base);
+    if (ends)
+        ends->push_back(bytes.size());
+    for (const JournalStep& step : steps) {
+        bytes += EncodeJournalStep(step);
+        if (ends)
+            ends->push_back(bytes.size());
+    }
+    return bytes;
+}
+
+std::vector<JournalStep> FirstSteps(std::size_t count) { return {Work().begin(), Work().begin() + count}; }
+
+}  // namespace
+
+TEST(Journal, ReadsBackAsWritten)
+{
+    JournalBase file;
+    file.kind = JournalBase::Kind::File;
+    file.file = "/home/user/\xD6\xD0\xCE\xC4.txt";
+    file.file_size = 123456789012;
+    file.file_time = -5;
+    file.checksum = JournalChecksum("text");
+    for (const JournalBase& base : {WorkBase(), file, Snapshot("")}) {
+        const JournalContent content = DecodeJournal(Written(base, Work(), nullptr));
+        EXPECT_TRUE(content.has_base);
+        EXPECT_EQ(content.base, base);
+        EXPECT_EQ(content.steps, Work());
+        EXPECT_EQ(content.problem, "");
+    }
+    EXPECT_NE(JournalChecksum("text"), JournalChecksum("texT"));
+}
+
+// A power cut may leave any prefix: what is read is exactly the records
+// that lie wholly in it, never half of one.
+TEST(Journal, CutAtEveryByteGivesItsWholeRecords)
+{
+    std::vector<std::size_t> ends;
+    const std::string bytes = Written(WorkBase(), Work(), &ends);
+    std::size_t whole = 0;  // records wholly in the prefix, the start included
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        while (whole < ends.size() && ends[whole] <= length)
+            ++whole;
+        const JournalContent content = DecodeJournal(std::string_view(bytes).substr(0, length));
+        ASSERT_EQ(content.has_base, whole > 0) << length;
+        ASSERT_EQ(content.steps, FirstSteps(whole > 0 ? whole - 1 : 0)) << length;
+        const bool at_a_boundary = whole > 0 && ends[whole - 1] == length;
+        ASSERT_EQ(content.problem.empty(), at_a_boundary) << length << ": " << content.problem;
+    }
+}
+
+TEST(Journal, DamageEndsTheReadingAtTheRecordBeforeIt)
+{
+    std::vector<std::size_t> ends;
+    const std::string bytes = Written(WorkBase(), Work(), &ends);
+    auto with = [&](std::size_t at, char byte) {
+        std::string damaged = bytes;
+        damaged[at] = byte;
+        return damaged;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool has_base;
+        std::size_t steps;
+        const char* problem;
+    };
+    const std::string unknown_kind = [&] {
+        // A record of a kind this version does not know, with a right checksum.
+        std::string record = EncodeJournalStep(Plain(JournalStep::Kind::Undo));
+        record[4] = 0x7E;
+        std::string checked = record.substr(4, 1);
+        record.replace(5, 8, std::string(8, '\0'));
+        const std::uint64_t sum = JournalChecksum(checked);
+        for (int k = 0; k < 8; ++k)
+            record[5 + static_cast<std::size_t>(k)] = static_cast<char>(sum >> (8 * k));
+        return Written(WorkBase(), FirstSteps(3), nullptr) + record;
+    }();
+    // clang-format off
+    const Case cases[] = {
+        {"empty",                        "",                                           false, 0, "it is no recovery journal"},
+        {"garbage",                      std::string(300, '\xA7'),                     false, 0, "it is no recovery journal"},
+        {"another version",              "WEXLORJ2" + bytes.substr(8),                 false, 0, "it was written by another version"},
+        {"a byte of the 4th step flipped", with(ends[3] + 7, '\x55'),                   true,  3, "a record is damaged"},
+        {"a length past the end",        with(ends[5] + 3, '\x7F'),                    true,  5, "its last record is cut short"},
+        {"the start damaged",            with(12, '\x01'),                             false, 0, "a record is damaged"},
+        {"a step of an unknown kind",    unknown_kind,                                 true,  3, "a record is of an unknown kind"},
+        {"a step where the start should be", "WEXLORJ1" + EncodeJournalStep(Work()[0]), false, 0, "its start is damaged"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const JournalContent content = DecodeJournal(c.bytes);
+        EXPECT_EQ(content.has_base, c.has_base) << c.name;
+        EXPECT_EQ(content.steps, FirstSteps(c.steps)) << c.name;
+        EXPECT_EQ(content.problem, c.problem) << c.name;
+    }
+}
+
+// Replaying the steps on the base's text gives the document the work made:
+// its text, and its undo history, step for step.
+TEST(Journal, ReplayRebuildsTheDocument)
+{
+    std::mt19937 random(23);
+    const std::string pieces[] = {"a", "\xD6\xD0", "\r\n", "\xB0", "AB", " "};
+    for (int round = 0; round < 40; ++round) {
+        Document worked;
+        worked.SetText(WorkBase().text);
+        std::vector<JournalStep> steps;
+        for (int k = 0; k < 30; ++k) {
+            const std::size_t length = worked.Length();
+            const std::size_t pos = random() % (length + 1);
+            switch (random() % 8) {
+            case 0:
+            case 1:
+            case 2: {
+                const std::size_t removed = std::min<std::size_t>(random() % 3, length - pos);
+                const std::string& inserted = pieces[random() % std::size(pieces)];
+                const bool typing = random() % 2 == 0;
+                worked.Replace(pos, removed, inserted, typing);
+                JournalStep step = Typed(pos, inserted, removed);
+                step.typing = typing;
+                steps.push_back(step);
+                break;
+            }
+            case 3:
+                worked.EndTyping();
+                steps.push_back(Plain(JournalStep::Kind::EndTyping));
+                break;
+            case 4:
+                if (worked.CanUndo()) {
+                    worked.Undo();
+                    steps.push_back(Plain(JournalStep::Kind::Undo));
+                }
+                break;
+            case 5:
+                if (worked.CanRedo()) {
+                    worked.Redo();
+                    steps.push_back(Plain(JournalStep::Kind::Redo));
+                }
+                break;
+            case 6:
+                worked.SetText(ToUpperCase(worked.View()).TakeBytes());
+                steps.push_back(Command(JournalCommand::UpperCase));
+                break;
+            case 7:
+                worked.SetText(Replace(worked.View(), "A", "\xD6\xD0").TakeBytes());
+                steps.push_back(Command(JournalCommand::Replace, "A", "\xD6\xD0"));
+                break;
+            }
+        }
+        const JournalContent content = DecodeJournal(Written(WorkBase(), steps, nullptr));
+        Document rebuilt;
+        rebuilt.SetText(content.base.text);
+        ASSERT_EQ(ReplayJournal(content.steps, rebuilt), steps.size()) << round;
+        ASSERT_EQ(rebuilt.View(), worked.View()) << round;
+        while (worked.CanUndo()) {
+            ASSERT_TRUE(rebuilt.CanUndo()) << round;
+            worked.Undo();
+            rebuilt.Undo();
+            ASSERT_EQ(rebuilt.View(), worked.View()) << round;
+        }
+        ASSERT_FALSE(rebuilt.CanUndo()) << round;
+    }
+}
+
+TEST(Journal, ReplayStopsAtAStepThatCannotHaveBeenDone)
+{
+    Document document;
+    document.SetText("abc");
+    const std::vector<JournalStep> steps = {Typed(3, "d"), Typed(9, "x"), Typed(0, "y")};
+    EXPECT_EQ(ReplayJournal(steps, document), 1u);
+    EXPECT_EQ(document.View(), "abcd");
+    Document empty;
+    EXPECT_EQ(ReplayJournal({Plain(JournalStep::Kind::Undo)}, empty), 0u);
+    EXPECT_EQ(ReplayJournal({Command(JournalCommand::Replace, "", "x")}, empty), 0u);
+}
+
+class JournalFile : public wexlor::testing::TempFolderTest {};
+
+TEST_F(JournalFile, WrittenPrivateLockedAndRemoved)
+{
+    const fs::path path = dir_ / "state" / "journal";
+    {
+        JournalWriter writer(path, WorkBase());
+        for (const JournalStep& step : Work())
+            writer.Append(step);
+        writer.Sync();
+        EXPECT_TRUE(JournalInUse(path));
+        EXPECT_EQ(writer.Size(), fs::file_size(path));
+        const JournalContent content = DecodeJournal(ReadJournalBytes(path));
+        EXPECT_EQ(content.steps, Work());
+#ifndef _WIN32
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(path.parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
+    }
+    EXPECT_FALSE(JournalInUse(path));  // its program is gone: the journal stays, to be offered
+    EXPECT_EQ(DecodeJournal(ReadJournalBytes(path)).steps, Work());
+    EXPECT_THROW((JournalWriter{path, WorkBase()}), FileError);  // never written over
+    fs::remove(path);
+    JournalWriter writer(path, WorkBase());
+    writer.Remove();
+    EXPECT_FALSE(fs::exists(path));
+}
+
+#ifndef _WIN32
+// A writer killed at a moment it does not know: its journal holds every
+// step it had logged as written (and those after), each whole.
+TEST_F(JournalFile, AWriterKilledLosesNoWrittenStep)
+{
+    std::mt19937 random(7);
+    for (int run = 0; run < 12; ++run) {
+        const fs::path path = dir_ / ("journal-" + std::to_string(run));
+        int logged[2];
+        ASSERT_EQ(::pipe(logged), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(logged[0]);
+            JournalWriter writer(path, WorkBase());
+            for (std::size_t k = 0;; ++k) {
+                writer.Append(Work()[k % Work().size()]);
+                if (k % 5 == 4)
+                    writer.Sync();
+                (void)::write(logged[1], "s", 1);
+            }
+        }
+        ::close(logged[1]);
+        const std::size_t wait_for = 1 + random() % 200;
+        std::size_t seen = 0;
+        char buffer[64];
+        while (seen < wait_for) {
+            const ssize_t got = ::read(logged[0], buffer, std::min(sizeof buffer, wait_for - seen));
+            ASSERT_GT(got, 0);
+            seen += static_cast<std::size_t>(got);
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(logged[0]);
+        const JournalContent content = DecodeJournal(ReadJournalBytes(path));
+        ASSERT_TRUE(content.has_base) << run;
+        ASSERT_EQ(content.problem, "") << run;  // a write to a file is never cut by a kill
+        ASSERT_GE(content.steps.size(), seen) << run;
+        for (std::size_t k = 0; k < content.steps.size(); ++k)
+            ASSERT_EQ(content.steps[k], Work()[k % Work().size()]) << run << " step " << k;
+    }
+}
+#endif
