@@ -123,7 +123,11 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
     if (count == 0 && text.empty())
         return;
     Impl& d = *impl_;
-    d.history.Record(pos, count > 0 ? Bytes(pos, count) : std::string(), text.size(), typing);
+    // What may fail for want of memory comes first (the bytes to go, room
+    // for those to come, the history's record), before the text changes.
+    std::string removed = count > 0 ? Bytes(pos, count) : std::string();
+    d.text.MakeRoom(pos, text.size());
+    d.history.Record(pos, std::move(removed), text.size(), typing);
     d.Change(pos, count, [&](detail::TextBuffer& bytes) {
         bytes.Erase(pos, count);
         bytes.Insert(pos, text.data(), text.size());

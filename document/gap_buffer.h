@@ -48,6 +48,11 @@ public:
         gap_ += count;
     }
 
+    // Room for `count` more at `at` (the gap moved there and grown if need
+    // be), so that a change there that inserts no more cannot fail for
+    // want of memory: a failure comes here, before anything changed.
+    void MakeRoom(std::size_t at, std::size_t count) { Reserve(at, count); }
+
     // The whole content as one block (the gap moved to the end).
     const T* Contiguous()
     {

@@ -12,48 +12,58 @@ std::size_t UndoHistory::Weight(const UndoAction& a) noexcept
     return sizeof(UndoAction) + (a.bytes.capacity() > kInline ? a.bytes.capacity() : 0);
 }
 
-// A change ends what could be redone, and with it a save point there.
-void UndoHistory::DropRedo() noexcept
-{
-    if (saved_ != kLost && saved_ > done_)
-        saved_ = kLost;
-    for (std::size_t k = done_; k < actions_.size(); ++k)
-        held_ -= Weight(actions_[k]);
-    actions_.resize(done_);
-}
-
 void UndoHistory::Push(UndoAction action)
 {
     actions_.push_back(std::move(action));
     held_ += Weight(actions_.back());
 }
 
+void UndoHistory::Pop() noexcept
+{
+    held_ -= Weight(actions_.back());
+    actions_.pop_back();
+}
+
 void UndoHistory::Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing)
 {
-    DropRedo();
     const std::size_t count = removed.size();
-    UndoAction* last = typing && typing_open_ && done_ > 0 ? &actions_[done_ - 1] : nullptr;
+    UndoAction* last = typing && typing_open_ && done_ > 0 && done_ == actions_.size() ? &actions_[done_ - 1] : nullptr;
     const bool typed_on = last && count == 0 && last->insertion && last->pos + last->length == pos;
     const bool backspace = last && inserted == 0 && !last->insertion && last->pos == pos + count;
     const bool deleted_on = last && inserted == 0 && !last->insertion && last->pos == pos;
     if (typed_on || backspace || deleted_on) {
-        held_ -= Weight(*last);
+        const std::size_t weight = Weight(*last);
         if (typed_on) {
             last->length += inserted;
         } else if (backspace) {
-            last->bytes.insert(0, removed);
+            last->bytes.insert(0, removed);  // (a failure leaves the bytes as they were)
             last->pos = pos;
             last->length += count;
         } else {
             last->bytes += removed;
             last->length += count;
         }
-        held_ += Weight(*last);
+        held_ = held_ - weight + Weight(*last);
     } else {
-        if (count > 0)
-            Push({false, true, pos, count, std::move(removed)});
-        if (inserted > 0)
-            Push({true, count == 0, pos, inserted, {}});
+        // The new actions go at the end first; what could be redone goes
+        // once they are in, so that a failure leaves the history as it was.
+        const std::size_t old_size = actions_.size();
+        try {
+            if (count > 0)
+                Push({false, true, pos, count, std::move(removed)});
+            if (inserted > 0)
+                Push({true, count == 0, pos, inserted, {}});
+        } catch (...) {
+            while (actions_.size() > old_size)
+                Pop();
+            throw;
+        }
+        if (saved_ != kLost && saved_ > done_)
+            saved_ = kLost;  // the save point was among what could be redone
+        for (std::size_t k = done_; k < old_size; ++k)
+            held_ -= Weight(actions_[k]);
+        actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(done_),
+                       actions_.begin() + static_cast<std::ptrdiff_t>(old_size));
         done_ = actions_.size();
     }
     typing_open_ = typing;

@@ -32,6 +32,7 @@ public:
     // Records a change about to be made: at pos, the bytes `removed` go and
     // `inserted` bytes come. `typing` joins it to the step before when it
     // continues it (and the step is still open). Ends what could be redone.
+    // A failure (memory) leaves the history as it was.
     void Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing);
     // The next change starts a step of its own.
     void EndTyping() noexcept { typing_open_ = false; }
@@ -69,8 +70,8 @@ public:
 private:
     static constexpr std::size_t kLost = ~std::size_t{0};
     static std::size_t Weight(const UndoAction& a) noexcept;
-    void DropRedo() noexcept;
     void Push(UndoAction action);
+    void Pop() noexcept;
 
     // A deque: the oldest steps go from its front without moving the others
     // (moving a string into an emptied one would keep that one's storage).

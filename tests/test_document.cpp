@@ -3,11 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
 
 #include "document_mirror.h"
 #include "reference.h"
@@ -648,3 +659,60 @@ TEST(Document, Words)
     EXPECT_EQ(word.begin, 16u);
     EXPECT_EQ(word.end, 20u);
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
+// Out of memory while typing into a large text whose block must grow: the
+// key fails (std::bad_alloc) and everything is as it was: the text, its
+// lines, the history (Ctrl+Z undoes the step before, not a phantom one).
+// Run in a child whose address space is limited (the sanitizers reserve
+// more address space than any limit would allow, so not under them).
+TEST(Document, AChangeThatRunsOutOfMemoryChangesNothing)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string text;
+        for (int k = 0; text.size() < (std::size_t{64} << 20); ++k)
+            text += k % 2 ? "\xD6\xD0\xCE\xC4 line\r\n" : "short\n";
+        text.shrink_to_fit();  // no room to grow: the first key must grow the block
+        const std::string original = text;
+        Document d;
+        d.Replace(0, 0, "first ");
+        d.EndTyping();
+        d.Replace(d.Length(), 0, text.substr(6));  // a whole copy: its block is exactly full
+        const std::string before(d.View());
+        const std::size_t lines = d.LineCount();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/statm");
+        std::size_t pages = 0;
+        status >> pages;
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (std::size_t{16} << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        bool failed = false;
+        try {
+            d.Replace(d.Length(), 0, "x", true);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_AS, &limit);
+        if (!failed)
+            ::_exit(2);  // the limit did not bite: nothing tested
+        int code = 0;
+        code |= d.View() == before ? 0 : 4;
+        code |= d.LineCount() == lines ? 0 : 8;
+        try {
+            d.CheckInvariants();
+        } catch (const std::exception&) {
+            code |= 16;
+        }
+        d.Undo();
+        code |= d.View() == "first " ? 0 : 32;
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "4: text, 8: lines, 16: invariants, 32: undo";
+}
+#endif
