@@ -29,18 +29,24 @@ struct Document::Impl {
     std::uint64_t version = 0;
     bool changing = false;
 
+    template <class Mutate, class Prepare>
+    void Change(std::size_t pos, std::size_t removed, Mutate mutate, Prepare prepare);
     template <class Mutate>
-    void Change(std::size_t pos, std::size_t removed, Mutate mutate);
+    void Change(std::size_t pos, std::size_t removed, Mutate mutate)
+    {
+        Change(pos, removed, mutate, [] {});
+    }
 };
 
 // Every change of the text is made here, in one bracket (as an editing
 // transaction): the watcher is told before it (the bytes to go are still
-// there); `mutate` changes the bytes; the line starts and the known
-// character starts follow (built anew when the whole text was replaced,
-// which also cuts it at a zero byte); then the watcher is told what
-// happened. A change asked for from inside a notice is refused.
-template <class Mutate>
-void Document::Impl::Change(std::size_t pos, std::size_t removed, Mutate mutate)
+// there); `prepare` does what may fail before the text changes (the
+// history's record); `mutate` changes the bytes; the line starts and the
+// known character starts follow (built anew when the whole text was
+// replaced, which also cuts it at a zero byte); then the watcher is told
+// what happened. A change asked for from inside a notice is refused.
+template <class Mutate, class Prepare>
+void Document::Impl::Change(std::size_t pos, std::size_t removed, Mutate mutate, Prepare prepare)
 {
     if (changing)
         throw std::logic_error("Document: a change was asked for while another was being made");
@@ -52,6 +58,7 @@ void Document::Impl::Change(std::size_t pos, std::size_t removed, Mutate mutate)
 
     if (watcher)
         watcher->BeforeChange(pos, removed);
+    prepare();
     ++version;
     const std::size_t old_length = text.size();
     const bool whole = pos == 0 && removed == old_length;
@@ -123,15 +130,17 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
     if (count == 0 && text.empty())
         return;
     Impl& d = *impl_;
-    // What may fail for want of memory comes first (the bytes to go, room
-    // for those to come, the history's record), before the text changes.
+    // What may fail for want of memory comes before the text changes: the
+    // bytes to go, room for those to come, the history's record.
     std::string removed = count > 0 ? Bytes(pos, count) : std::string();
     d.text.MakeRoom(pos, text.size());
-    d.history.Record(pos, std::move(removed), text.size(), typing);
-    d.Change(pos, count, [&](detail::TextBuffer& bytes) {
-        bytes.Erase(pos, count);
-        bytes.Insert(pos, text.data(), text.size());
-    });
+    d.Change(
+        pos, count,
+        [&](detail::TextBuffer& bytes) {
+            bytes.Erase(pos, count);
+            bytes.Insert(pos, text.data(), text.size());
+        },
+        [&] { d.history.Record(pos, std::move(removed), text.size(), typing); });
     d.history.Trim(Length());
 }
 

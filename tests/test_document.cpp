@@ -504,6 +504,8 @@ TEST(Document, AChangeFromInsideANoticeIsRefused)
         d.SetWatcher(nullptr);
         const std::string text = before ? "ab\r\ncd" : "ab\xD6\xD0\r\ncd";
         ExpectConsistent(d, text, before ? "refused before" : "refused after");
+        d.Undo();  // the history holds the change made, no other
+        EXPECT_EQ(d.View(), before ? "" : "ab\r\ncd") << before;
     }
 }
 
