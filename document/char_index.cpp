@@ -31,10 +31,10 @@ void CharIndex::Erase(std::size_t k)
     index_.Erase(k);
 }
 
-void CharIndex::Forget()
+void CharIndex::Forget() noexcept
 {
-    pos_.Assign({0});
-    index_.Assign({0});
+    pos_.Reset();
+    index_.Reset();
 }
 
 std::size_t CharIndex::BeforeChange(std::size_t pos) const noexcept { return FirstFrom(pos); }
@@ -48,7 +48,18 @@ std::size_t CharIndex::BeforeChange(std::size_t pos) const noexcept { return Fir
 // counting steps over (now inside a character) go. A screen reader asks for
 // the character count after every key, so a key typed at the start of a
 // large text must not make it count the whole text again.
-void CharIndex::AfterChange(std::size_t kept, std::size_t pos, std::size_t removed, std::size_t inserted)
+void CharIndex::AfterChange(std::size_t kept, std::size_t pos, std::size_t removed, std::size_t inserted) noexcept
+{
+    // The known starts are a help, not a fact of the text: when keeping
+    // them needs memory there is not, they are found anew when asked for.
+    try {
+        Keep(kept, pos, removed, inserted);
+    } catch (...) {
+        Forget();
+    }
+}
+
+void CharIndex::Keep(std::size_t kept, std::size_t pos, std::size_t removed, std::size_t inserted)
 {
     const std::size_t count = Count();
     // The first of them at or after the end of the removed bytes.

@@ -40,9 +40,11 @@ public:
     // known starts before pos stay as they are: their count is returned);
     // after it, with what it did, given that count back.
     std::size_t BeforeChange(std::size_t pos) const noexcept;
-    void AfterChange(std::size_t kept, std::size_t pos, std::size_t removed, std::size_t inserted);
+    // Never fails: known starts it cannot keep for want of memory are
+    // forgotten, to be found anew.
+    void AfterChange(std::size_t kept, std::size_t pos, std::size_t removed, std::size_t inserted) noexcept;
     // The text was replaced as a whole: only the text's start is known.
-    void Forget();
+    void Forget() noexcept;
 
     // Throws std::logic_error unless every known start is a character start
     // with the right number.
@@ -56,6 +58,7 @@ private:
     void Erase(std::size_t k);
     template <class While>
     void Extend(While more);
+    void Keep(std::size_t kept, std::size_t pos, std::size_t removed, std::size_t inserted);
 
     const TextBuffer& text_;
     Partitioning pos_;

@@ -1,7 +1,11 @@
 #include "wexlor/document.h"
 
+#include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "char_index.h"
 #include "line_index.h"
@@ -28,55 +32,113 @@ struct Document::Impl {
     Watcher* watcher = nullptr;
     std::uint64_t version = 0;
     bool changing = false;
+    // What a watcher threw during the operation: the operation completes
+    // (its parts must stay in step), then this is thrown.
+    std::exception_ptr watcher_failure;
 
-    template <class Mutate, class Prepare>
-    void Change(std::size_t pos, std::size_t removed, Mutate mutate, Prepare prepare);
-    template <class Mutate>
-    void Change(std::size_t pos, std::size_t removed, Mutate mutate)
+    void RefuseReentry() const
     {
-        Change(pos, removed, mutate, [] {});
+        if (changing)
+            throw std::logic_error("Document: a change was asked for while another was being made");
     }
+    void TellBefore(std::size_t pos, std::size_t removed) noexcept;
+    void TellAfter(const Change& change) noexcept;
+    void RethrowWatcherFailure();
+    template <class Mutate>
+    void ChangePart(std::size_t pos, std::size_t removed, Mutate mutate);
+    void SwapWhole(std::string& other);
 };
 
-// Every change of the text is made here, in one bracket (as an editing
-// transaction): the watcher is told before it (the bytes to go are still
-// there); `prepare` does what may fail before the text changes (the
-// history's record); `mutate` changes the bytes; the line starts and the
-// known character starts follow (built anew when the whole text was
-// replaced, which also cuts it at a zero byte); then the watcher is told
-// what happened. A change asked for from inside a notice is refused.
-template <class Mutate, class Prepare>
-void Document::Impl::Change(std::size_t pos, std::size_t removed, Mutate mutate, Prepare prepare)
+// The watcher's notices: what it throws is kept and thrown once the
+// operation is whole, so that the text, its lines and its history never
+// fall out of step with each other.
+void Document::Impl::TellBefore(std::size_t pos, std::size_t removed) noexcept
 {
-    if (changing)
-        throw std::logic_error("Document: a change was asked for while another was being made");
+    if (!watcher)
+        return;
+    try {
+        watcher->BeforeChange(pos, removed);
+    } catch (...) {
+        if (!watcher_failure)
+            watcher_failure = std::current_exception();
+    }
+}
+
+void Document::Impl::TellAfter(const Change& change) noexcept
+{
+    if (!watcher)
+        return;
+    try {
+        watcher->AfterChange(change);
+    } catch (...) {
+        if (!watcher_failure)
+            watcher_failure = std::current_exception();
+    }
+}
+
+void Document::Impl::RethrowWatcherFailure()
+{
+    if (std::exception_ptr failure = std::exchange(watcher_failure, nullptr))
+        std::rethrow_exception(failure);
+}
+
+// Both kinds of change are brackets (as editing transactions): the watcher
+// is told before (the bytes to go are still there), the text changes, the
+// line starts and the known character starts follow, the watcher is told
+// what happened. Whatever may fail for want of memory is done before the
+// text changes (room for the bytes and the line starts to come), or undone
+// when it fails (a whole text's line starts), so a change is made whole or
+// not at all. A change asked for from inside a notice is refused.
+
+// A part of the text: `mutate` erases and inserts within room made before.
+template <class Mutate>
+void Document::Impl::ChangePart(std::size_t pos, std::size_t removed, Mutate mutate)
+{
     struct Bracket {
         bool& changing;
         explicit Bracket(bool& flag) : changing(flag) { changing = true; }
         ~Bracket() { changing = false; }
     } bracket(changing);
-
-    if (watcher)
-        watcher->BeforeChange(pos, removed);
-    prepare();
+    TellBefore(pos, removed);
     ++version;
     const std::size_t old_length = text.size();
-    const bool whole = pos == 0 && removed == old_length;
     const std::size_t kept = chars.BeforeChange(pos);
     mutate(text);
-    if (whole) {
-        chars.Forget();
-        const auto* data = reinterpret_cast<const unsigned char*>(text.Contiguous());
-        const std::size_t end = lines.Rebuild(data, text.size());
+    const std::size_t inserted = text.size() - (old_length - removed);
+    lines.Update(text, pos, removed, inserted);
+    chars.AfterChange(kept, pos, removed, inserted);
+    TellAfter({pos, removed, inserted});
+}
+
+// The whole text and `other` trade places, without a copy: the text
+// becomes what `other` held, cut at its first zero byte (what follows goes),
+// and `other` gets the text there was. A failure leaves both as they were.
+void Document::Impl::SwapWhole(std::string& other)
+{
+    struct Bracket {
+        bool& changing;
+        explicit Bracket(bool& flag) : changing(flag) { changing = true; }
+        ~Bracket() { changing = false; }
+    } bracket(changing);
+    const std::size_t old_length = text.size();
+    TellBefore(0, old_length);
+    std::string old = text.Take();
+    text.Assign(std::move(other));
+    try {
+        const std::size_t end = lines.Rebuild(reinterpret_cast<const unsigned char*>(text.Contiguous()), text.size());
         if (end < text.size())  // a zero byte ends the text: what follows it goes
             text.Erase(end, text.size() - end);
-    } else {
-        const std::size_t inserted = text.size() - (old_length - removed);
-        lines.Update(text, pos, removed, inserted);
-        chars.AfterChange(kept, pos, removed, inserted);
+    } catch (...) {
+        other = text.Take();
+        text.Assign(std::move(old));
+        lines.Restore(reinterpret_cast<const unsigned char*>(text.Contiguous()), text.size());
+        TellAfter({0, old_length, old_length});
+        throw;
     }
-    if (watcher)
-        watcher->AfterChange({pos, removed, text.size() - (old_length - removed)});
+    ++version;
+    chars.Forget();
+    other = std::move(old);
+    TellAfter({0, old_length, text.size()});
 }
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -125,68 +187,49 @@ void Document::CheckInvariants() const
 
 void Document::Replace(std::size_t pos, std::size_t count, std::string_view text, bool typing)
 {
+    Impl& d = *impl_;
+    d.RefuseReentry();
     CheckRange("Replace", pos, count);
     text = text.substr(0, text.find('\0'));
     if (count == 0 && text.empty())
         return;
-    Impl& d = *impl_;
-    // What may fail for want of memory comes before the text changes: the
-    // bytes to go, room for those to come, the history's record.
+    // What needs memory comes before the text changes: the bytes to go,
+    // room for those to come and for their line starts, the history's record.
     std::string removed = count > 0 ? Bytes(pos, count) : std::string();
     d.text.MakeRoom(pos, text.size());
-    d.Change(
-        pos, count,
-        [&](detail::TextBuffer& bytes) {
-            bytes.Erase(pos, count);
-            bytes.Insert(pos, text.data(), text.size());
-        },
-        [&] { d.history.Record(pos, std::move(removed), text.size(), typing); });
+    d.lines.MakeRoom(pos, detail::LineIndex::StartsBroughtBy(text));
+    d.history.Record(pos, std::move(removed), text.size(), typing);
+    d.ChangePart(pos, count, [&](detail::TextBuffer& bytes) {
+        bytes.Erase(pos, count);
+        bytes.Insert(pos, text.data(), text.size());
+    });
     d.history.Trim(Length());
+    d.RethrowWatcherFailure();
 }
 
 void Document::SetText(std::string text)
 {
+    Impl& d = *impl_;
+    d.RefuseReentry();
     // The same text, or the same before a zero byte: nothing to do.
     const std::string_view now = View();
     if (std::string_view(text).substr(0, now.size()) == now && (text.size() == now.size() || text[now.size()] == '\0'))
         return;
-    std::string old = Empty() ? std::string() : TakeAll();  // not copied
-    // The history records what entered: the text is cut at a zero byte as it goes in.
-    PutBack(0, std::move(text));
-    impl_->history.Record(0, std::move(old), Length(), false);
-    impl_->history.Trim(Length());
+    d.history.PrepareWhole(!Empty(), !text.empty() && text[0] != '\0');
+    try {
+        d.SwapWhole(text);  // the old text, not copied, is in `text` now
+    } catch (...) {
+        d.history.AbandonWhole();
+        throw;
+    }
+    d.history.CompleteWhole(std::move(text), Length());
+    d.history.Trim(Length());
+    d.RethrowWatcherFailure();
 }
 
 void Document::EndTyping() noexcept { impl_->history.EndTyping(); }
 
 // ---- undo and redo -------------------------------------------------------------
-
-// The whole text moves between the document and the history without a copy.
-std::string Document::TakeAll()
-{
-    std::string bytes;
-    impl_->Change(0, Length(), [&](detail::TextBuffer& text) { bytes = text.Take(); });
-    return bytes;
-}
-
-std::string Document::TakeOut(std::size_t pos, std::size_t length)
-{
-    if (pos == 0 && length == Length())
-        return TakeAll();
-    std::string bytes = Bytes(pos, length);
-    impl_->Change(pos, length, [&](detail::TextBuffer& text) { text.Erase(pos, length); });
-    return bytes;
-}
-
-void Document::PutBack(std::size_t pos, std::string bytes)
-{
-    impl_->Change(pos, 0, [&](detail::TextBuffer& text) {
-        if (text.size() == 0)
-            text.Assign(std::move(bytes));
-        else
-            text.Insert(pos, bytes.data(), bytes.size());
-    });
-}
 
 bool Document::CanUndo() const noexcept { return impl_->history.CanUndo(); }
 bool Document::CanRedo() const noexcept { return impl_->history.CanRedo(); }
@@ -195,31 +238,103 @@ std::size_t Document::HistoryMemory() const noexcept { return impl_->history.Mem
 
 Document::Range Document::Undo()
 {
-    Range range;
-    impl_->history.Undo([&](detail::UndoAction& a) {
-        if (a.insertion) {
-            a.bytes = TakeOut(a.pos, a.length);
-            range = {a.pos, a.pos};
-        } else {
-            PutBack(a.pos, std::move(a.bytes));
-            range = {a.pos, a.pos + a.length};
-        }
-    });
+    impl_->RefuseReentry();
+    const detail::UndoHistory::Step step = impl_->history.StepToUndo();
+    if (step.count == 0)
+        return {};
+    const std::size_t weight = impl_->history.WeightOf(step);
+    const Range range = Restore(step.first, step.count, true);
+    impl_->history.Undone(step, weight);
+    impl_->RethrowWatcherFailure();
     return range;
 }
 
 Document::Range Document::Redo()
 {
-    Range range;
-    impl_->history.Redo([&](detail::UndoAction& a) {
-        if (a.insertion) {
-            PutBack(a.pos, std::move(a.bytes));
-            range = {a.pos, a.pos + a.length};
-        } else {
-            a.bytes = TakeOut(a.pos, a.length);
-            range = {a.pos, a.pos};
+    impl_->RefuseReentry();
+    const detail::UndoHistory::Step step = impl_->history.StepToRedo();
+    if (step.count == 0)
+        return {};
+    const std::size_t weight = impl_->history.WeightOf(step);
+    const Range range = Restore(step.first, step.count, false);
+    impl_->history.Redone(step, weight);
+    impl_->RethrowWatcherFailure();
+    return range;
+}
+
+// Takes a step of the history back (undo) or does it again: an insertion
+// undone and a removal redone take their bytes out of the text into the
+// action; the other two put the action's bytes back. A step is one or two
+// actions (a removal, then an insertion at the same place). Whatever needs
+// memory is done first, so the step is made whole or not at all: a whole
+// text and the one that replaced it trade places; otherwise the bytes to
+// take out are copied, and room is made for those to put back.
+Document::Range Document::Restore(std::size_t first_action, std::size_t count, bool undo)
+{
+    Impl& d = *impl_;
+    std::vector<detail::UndoAction*> actions;
+    for (std::size_t k = 0; k < count; ++k)
+        actions.push_back(&d.history.At(first_action + k));
+    if (undo)
+        std::reverse(actions.begin(), actions.end());
+    auto takes_out = [undo](const detail::UndoAction& a) { return a.insertion == undo; };
+
+    const detail::UndoAction& first = *actions.front();
+    if (first.pos == 0 && takes_out(first) && first.length == Length() && Length() > 0) {
+        // The whole text goes: the text the step puts in its place (if any) comes in one swap.
+        std::string incoming;
+        detail::UndoAction* comes = actions.size() == 2 ? actions[1] : nullptr;
+        if (comes)
+            incoming = std::move(comes->bytes);
+        try {
+            d.SwapWhole(incoming);
+        } catch (...) {
+            if (comes)
+                comes->bytes = std::move(incoming);
+            throw;
         }
-    });
+        actions.front()->bytes = std::move(incoming);
+        return comes ? Range{0, Length()} : Range{0, 0};
+    }
+    if (first.pos == 0 && !takes_out(first) && Empty() && actions.size() == 1) {
+        std::string incoming = std::move(actions.front()->bytes);
+        try {
+            d.SwapWhole(incoming);  // (an empty text comes back in `incoming`)
+        } catch (...) {
+            actions.front()->bytes = std::move(incoming);
+            throw;
+        }
+        actions.front()->bytes = std::string();
+        return {0, Length()};
+    }
+
+    std::vector<std::string> taken(actions.size());
+    std::size_t starts = 0;
+    for (std::size_t k = 0; k < actions.size(); ++k) {
+        const detail::UndoAction& a = *actions[k];
+        if (takes_out(a)) {
+            taken[k] = Bytes(a.pos, a.length);
+            starts += detail::LineIndex::StartsBroughtBy({});
+        } else {
+            d.text.MakeRoom(a.pos, a.bytes.size());
+            starts += detail::LineIndex::StartsBroughtBy(a.bytes);
+        }
+    }
+    d.lines.MakeRoom(first.pos, starts);  // the actions of a step are at one place
+    Range range;
+    for (std::size_t k = 0; k < actions.size(); ++k) {
+        detail::UndoAction& a = *actions[k];
+        if (takes_out(a)) {
+            d.ChangePart(a.pos, a.length, [&](detail::TextBuffer& text) { text.Erase(a.pos, a.length); });
+            a.bytes = std::move(taken[k]);
+            range = {a.pos, a.pos};
+        } else {
+            d.ChangePart(a.pos, 0,
+                         [&](detail::TextBuffer& text) { text.Insert(a.pos, a.bytes.data(), a.bytes.size()); });
+            a.bytes = std::string();
+            range = {a.pos, a.pos + a.length};
+        }
+    }
     return range;
 }
 

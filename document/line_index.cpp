@@ -20,10 +20,11 @@ namespace {
 // StartsLineAfter for 64 bytes at once: a line starts after every LF, and
 // after every CR whose next byte is not an LF.
 std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
-                           std::vector<std::size_t>& starts)
+                           std::vector<std::size_t>& starts, bool reserve = true)
 {
     std::size_t i = from;
-    starts.reserve(starts.size() + (to - from) / 28);  // lines of some 30 bytes: room for all of them at once
+    if (reserve)
+        starts.reserve(starts.size() + (to - from) / 28);  // lines of some 30 bytes: room for all of them at once
     for (; i + 64 <= to; i += 64) {
         std::uint64_t lf = 0;
         std::uint64_t cr = 0;
@@ -55,6 +56,28 @@ constexpr std::size_t kScanInTwo = std::size_t{8} << 20;
 std::size_t LineIndex::Rebuild(const unsigned char* text, std::size_t length)
 {
     std::vector<std::size_t> starts = starts_.TakeStorage();
+    try {
+        return Scan(text, length, starts);
+    } catch (...) {
+        // The storage stays, for Restore (part 0 alone meanwhile).
+        starts.clear();
+        starts.push_back(0);  // within its capacity
+        starts_.Assign(std::move(starts));
+        throw;
+    }
+}
+
+void LineIndex::Restore(const unsigned char* text, std::size_t length) noexcept
+{
+    // The storage held these starts before: they fit without growing it.
+    std::vector<std::size_t> starts = starts_.TakeStorage();
+    starts.push_back(0);
+    ScanLineStarts(text, 0, length, length, starts, false);
+    starts_.Assign(std::move(starts));
+}
+
+std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts)
+{
     starts.push_back(0);
     std::size_t end = length;
     if (length < kScanInTwo) {
@@ -91,6 +114,16 @@ std::size_t LineIndex::Rebuild(const unsigned char* text, std::size_t length)
     starts_.Assign(std::move(starts));
     return end;
 }
+
+std::size_t LineIndex::StartsBroughtBy(std::string_view inserted) noexcept
+{
+    // A start after every break inserted, and at most one more at each end.
+    return 2 + static_cast<std::size_t>(std::count_if(inserted.begin(), inserted.end(), [](char b) {
+               return IsLineBreakByte(static_cast<unsigned char>(b));
+           }));
+}
+
+void LineIndex::MakeRoom(std::size_t pos, std::size_t starts) { starts_.MakeRoom(LineOf(pos) + 1, starts); }
 
 void LineIndex::Update(const TextBuffer& text, std::size_t pos, std::size_t removed, std::size_t inserted)
 {

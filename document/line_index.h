@@ -8,6 +8,8 @@
 // (Partitioning), so typing in a text of millions of lines touches a few.
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 #include "partitioning.h"
 #include "text_buffer.h"
@@ -20,11 +22,21 @@ public:
     std::size_t Start(std::size_t line) const noexcept { return starts_.Start(line); }
     std::size_t LineOf(std::size_t pos) const noexcept { return starts_.PartOf(pos); }
 
-    // Builds the starts of a whole text of `length` bytes anew; returns where
-    // the text ends: at its first zero byte, else at `length`. The scan on a
-    // second thread hands a failure over to the caller.
+    // Builds the starts of a whole text of `length` bytes anew, in the
+    // storage of the old ones; returns where the text ends: at its first
+    // zero byte, else at `length`. The scan on a second thread hands a
+    // failure over to the caller. After a failure (memory) the index tells
+    // nothing true until Restore gives it the text it held before.
     std::size_t Rebuild(const unsigned char* text, std::size_t length);
+    // The starts of the text the index held before a failed Rebuild, found
+    // again in the storage they had (so nothing is allocated).
+    void Restore(const unsigned char* text, std::size_t length) noexcept;
 
+    // How many starts inserting `inserted` can bring at most; room for
+    // that many at pos, so that Update of changes there cannot fail for want
+    // of memory.
+    static std::size_t StartsBroughtBy(std::string_view inserted) noexcept;
+    void MakeRoom(std::size_t pos, std::size_t starts);
     // After a change of `text`: at pos, `removed` bytes went and `inserted`
     // came (the starts still tell the text before it).
     void Update(const TextBuffer& text, std::size_t pos, std::size_t removed, std::size_t inserted);
@@ -33,6 +45,7 @@ public:
     void Check(const TextBuffer& text) const;
 
 private:
+    std::size_t Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts);
     Partitioning starts_;
 };
 

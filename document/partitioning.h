@@ -94,6 +94,19 @@ public:
         return storage;
     }
 
+    // Room for `count` more parts from part `part` on: inserting no more
+    // there cannot fail for want of memory.
+    void MakeRoom(std::size_t part, std::size_t count) { starts_.MakeRoom(part, count); }
+
+    // Part 0 alone again, in the storage there is (nothing to allocate).
+    void Reset() noexcept
+    {
+        starts_.Erase(0, starts_.size());
+        starts_.InsertValue(0, 0);
+        step_ = 0;
+        step_part_ = 0;
+    }
+
     // Replaces every start (the text was replaced as a whole); the first is 0.
     void Assign(std::vector<std::size_t> starts)
     {

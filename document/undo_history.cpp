@@ -58,15 +58,108 @@ void UndoHistory::Record(std::size_t pos, std::string removed, std::size_t inser
                 Pop();
             throw;
         }
-        if (saved_ != kLost && saved_ > done_)
-            saved_ = kLost;  // the save point was among what could be redone
-        for (std::size_t k = done_; k < old_size; ++k)
-            held_ -= Weight(actions_[k]);
-        actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(done_),
-                       actions_.begin() + static_cast<std::ptrdiff_t>(old_size));
-        done_ = actions_.size();
+        DropRedo(old_size);
     }
     typing_open_ = typing;
+}
+
+void UndoHistory::DropRedo(std::size_t end_of_redo) noexcept
+{
+    if (saved_ != kLost && saved_ > done_)
+        saved_ = kLost;  // the save point was among what could be redone
+    for (std::size_t k = done_; k < end_of_redo; ++k)
+        held_ -= Weight(actions_[k]);
+    actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(done_),
+                   actions_.begin() + static_cast<std::ptrdiff_t>(end_of_redo));
+    done_ = actions_.size();
+}
+
+UndoHistory::Step UndoHistory::StepToUndo() const noexcept
+{
+    if (done_ == 0)
+        return {};
+    std::size_t first = done_ - 1;
+    while (first > 0 && !actions_[first].step_start)
+        --first;
+    return {first, done_ - first};
+}
+
+UndoHistory::Step UndoHistory::StepToRedo() const noexcept
+{
+    std::size_t end = done_;
+    if (end == actions_.size())
+        return {done_, 0};
+    ++end;
+    while (end < actions_.size() && !actions_[end].step_start)
+        ++end;
+    return {done_, end - done_};
+}
+
+std::size_t UndoHistory::WeightOf(Step step) const noexcept
+{
+    std::size_t weight = 0;
+    for (std::size_t k = step.first; k < step.first + step.count; ++k)
+        weight += Weight(actions_[k]);
+    return weight;
+}
+
+void UndoHistory::Undone(Step step, std::size_t weight_before) noexcept
+{
+    held_ = held_ - weight_before + WeightOf(step);
+    done_ = step.first;
+    typing_open_ = false;
+}
+
+void UndoHistory::Redone(Step step, std::size_t weight_before) noexcept
+{
+    held_ = held_ - weight_before + WeightOf(step);
+    done_ = step.first + step.count;
+    typing_open_ = false;
+}
+
+void UndoHistory::PrepareWhole(bool removes, bool inserts)
+{
+    const std::size_t old_size = actions_.size();
+    try {
+        if (removes)
+            Push({false, true, 0, 0, {}});
+        if (inserts)
+            Push({true, !removes, 0, 0, {}});
+    } catch (...) {
+        while (actions_.size() > old_size)
+            Pop();
+        throw;
+    }
+    placeholders_ = actions_.size() - old_size;
+}
+
+void UndoHistory::CompleteWhole(std::string removed, std::size_t inserted) noexcept
+{
+    const std::size_t first = actions_.size() - placeholders_;
+    std::size_t k = first;
+    if (k < actions_.size() && !actions_[k].insertion) {
+        held_ -= Weight(actions_[k]);
+        actions_[k].length = removed.size();
+        actions_[k].bytes = std::move(removed);
+        held_ += Weight(actions_[k]);
+        ++k;
+    }
+    if (k < actions_.size()) {
+        if (inserted > 0)
+            actions_[k].length = inserted;
+        else
+            Pop();  // the new text was cut to nothing at a zero byte
+    }
+    placeholders_ = 0;
+    if (actions_.size() > first)
+        DropRedo(first);
+    typing_open_ = false;
+}
+
+void UndoHistory::AbandonWhole() noexcept
+{
+    for (; placeholders_ > 0; --placeholders_)
+        Pop();
 }
 
 void UndoHistory::Trim(std::size_t text_length)

@@ -37,13 +37,28 @@ public:
     // The next change starts a step of its own.
     void EndTyping() noexcept { typing_open_ = false; }
 
-    // The actions of the last step done, last first, or of the next step
-    // undone, first first, each given to `apply` (which moves an action's
-    // bytes between it and the text). Nothing when there is no such step.
-    template <class Apply>
-    void Undo(Apply apply);
-    template <class Apply>
-    void Redo(Apply apply);
+    // The step Undo would undo, and the step Redo would redo: its actions
+    // [first, first + count) (count 0: there is none).
+    struct Step {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    Step StepToUndo() const noexcept;
+    Step StepToRedo() const noexcept;
+    UndoAction& At(std::size_t k) noexcept { return actions_[k]; }
+    // The memory a step's actions take; after their bytes moved between
+    // them and the text, the step is marked undone or redone, given what
+    // it took before.
+    std::size_t WeightOf(Step step) const noexcept;
+    void Undone(Step step, std::size_t weight_before) noexcept;
+    void Redone(Step step, std::size_t weight_before) noexcept;
+
+    // A whole new text, recorded in two halves: Prepare before the text
+    // changes (a failure leaves the history as it was), then Complete with
+    // the old text once it is out (or Abandon when the change failed).
+    void PrepareWhole(bool removes, bool inserts);
+    void CompleteWhole(std::string removed, std::size_t inserted) noexcept;
+    void AbandonWhole() noexcept;
 
     // The history keeps the memory it takes to max(limit, 2 * the text's
     // length): the oldest steps go, and the last step that can be undone
@@ -72,6 +87,9 @@ private:
     static std::size_t Weight(const UndoAction& a) noexcept;
     void Push(UndoAction action);
     void Pop() noexcept;
+    // Ends what could be redone before actions_[end_of_redo] (the actions
+    // from there on are new), and a save point there.
+    void DropRedo(std::size_t end_of_redo) noexcept;
 
     // A deque: the oldest steps go from its front without moving the others
     // (moving a string into an emptied one would keep that one's storage).
@@ -80,37 +98,8 @@ private:
     std::size_t saved_ = 0;  // what done_ was at the save point, or kLost
     bool typing_open_ = false;
     std::size_t held_ = 0;  // the sum of the actions' Weight
+    std::size_t placeholders_ = 0;  // actions PrepareWhole added
     std::size_t limit_ = std::size_t{256} << 20;
 };
-
-template <class Apply>
-void UndoHistory::Undo(Apply apply)
-{
-    typing_open_ = false;
-    while (done_ > 0) {
-        UndoAction& a = actions_[done_ - 1];
-        const std::size_t weight = Weight(a);
-        apply(a);
-        held_ = held_ - weight + Weight(a);
-        --done_;
-        if (a.step_start)
-            break;
-    }
-}
-
-template <class Apply>
-void UndoHistory::Redo(Apply apply)
-{
-    typing_open_ = false;
-    while (done_ < actions_.size()) {
-        UndoAction& a = actions_[done_];
-        const std::size_t weight = Weight(a);
-        apply(a);
-        held_ = held_ - weight + Weight(a);
-        ++done_;
-        if (done_ < actions_.size() && actions_[done_].step_start)
-            break;
-    }
-}
 
 }  // namespace wexlor::detail

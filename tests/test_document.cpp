@@ -476,8 +476,9 @@ TEST(Document, TheHistoryBoundCountsTheRecordsOfSmallSteps)
 }
 
 // A watcher may read the document from a notice but not change it: the
-// change being told is not over. The text holds the first change alone, and
-// everything kept about it agrees.
+// change being told is not over. The inner change is refused (its
+// std::logic_error comes out of the outer call once that is whole); the
+// text holds the outer change alone, and everything kept about it agrees.
 TEST(Document, AChangeFromInsideANoticeIsRefused)
 {
     struct Meddler : Document::Watcher {
@@ -491,7 +492,7 @@ TEST(Document, AChangeFromInsideANoticeIsRefused)
         void AfterChange(const Document::Change&) override
         {
             if (!before)
-                d->Replace(0, 0, "x");
+                d->Undo();
         }
     };
     for (const bool before : {true, false}) {
@@ -502,10 +503,9 @@ TEST(Document, AChangeFromInsideANoticeIsRefused)
         d.SetWatcher(&meddler);
         EXPECT_THROW(d.Replace(2, 0, "\xD6\xD0"), std::logic_error) << before;
         d.SetWatcher(nullptr);
-        const std::string text = before ? "ab\r\ncd" : "ab\xD6\xD0\r\ncd";
-        ExpectConsistent(d, text, before ? "refused before" : "refused after");
+        ExpectConsistent(d, "ab\xD6\xD0\r\ncd", before ? "refused before" : "refused after");
         d.Undo();  // the history holds the change made, no other
-        EXPECT_EQ(d.View(), before ? "" : "ab\r\ncd") << before;
+        EXPECT_EQ(d.View(), "ab\r\ncd") << before;
     }
 }
 

@@ -79,6 +79,8 @@ public:
     bool CanRedo() const noexcept;
     // Undo or redo one step; the range of the text it restored or changed
     // last, for the caret and the selection. Nothing when there is no step.
+    // A change, undo or redo that fails (memory) leaves everything as it
+    // was: the text, its lines, the history, the save point.
     struct Range {
         std::size_t begin = 0;
         std::size_t end = 0;
@@ -160,9 +162,7 @@ private:
     std::unique_ptr<Impl> impl_;
 
     void CheckRange(const char* what, std::size_t pos, std::size_t count) const;
-    std::string TakeAll();
-    std::string TakeOut(std::size_t pos, std::size_t length);
-    void PutBack(std::size_t pos, std::string bytes);
+    Range Restore(std::size_t first, std::size_t count, bool undo);
 };
 
 }  // namespace wexlor
