@@ -236,29 +236,23 @@ bool Document::CanRedo() const noexcept { return impl_->history.CanRedo(); }
 void Document::SetHistoryLimit(std::size_t bytes) noexcept { impl_->history.SetLimit(bytes); }
 std::size_t Document::HistoryMemory() const noexcept { return impl_->history.Memory(); }
 
-Document::Range Document::Undo()
-{
-    impl_->RefuseReentry();
-    const detail::UndoHistory::Step step = impl_->history.StepToUndo();
-    if (step.count == 0)
-        return {};
-    const std::size_t weight = impl_->history.WeightOf(step);
-    const Range range = Restore(step.first, step.count, true);
-    impl_->history.Undone(step, weight);
-    impl_->RethrowWatcherFailure();
-    return range;
-}
+Document::Range Document::Undo() { return TakeStep(true); }
+Document::Range Document::Redo() { return TakeStep(false); }
 
-Document::Range Document::Redo()
+Document::Range Document::TakeStep(bool undo)
 {
-    impl_->RefuseReentry();
-    const detail::UndoHistory::Step step = impl_->history.StepToRedo();
+    Impl& d = *impl_;
+    d.RefuseReentry();
+    const detail::UndoHistory::Step step = undo ? d.history.StepToUndo() : d.history.StepToRedo();
     if (step.count == 0)
         return {};
-    const std::size_t weight = impl_->history.WeightOf(step);
-    const Range range = Restore(step.first, step.count, false);
-    impl_->history.Redone(step, weight);
-    impl_->RethrowWatcherFailure();
+    const std::size_t weight = d.history.WeightOf(step);
+    const Range range = Restore(step.first, step.count, undo);
+    if (undo)
+        d.history.Undone(step, weight);
+    else
+        d.history.Redone(step, weight);
+    d.RethrowWatcherFailure();
     return range;
 }
 

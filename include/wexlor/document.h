@@ -162,6 +162,7 @@ private:
     std::unique_ptr<Impl> impl_;
 
     void CheckRange(const char* what, std::size_t pos, std::size_t count) const;
+    Range TakeStep(bool undo);
     Range Restore(std::size_t first, std::size_t count, bool undo);
 };
 
