@@ -181,6 +181,7 @@ void Document::CheckInvariants() const
 {
     impl_->lines.Check(impl_->text);
     impl_->chars.Check();
+    impl_->history.Check();
 }
 
 // ---- changes -----------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "undo_history.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace wexlor::detail {
 
@@ -67,8 +69,13 @@ void UndoHistory::DropRedo(std::size_t end_of_redo) noexcept
 {
     if (saved_ != kLost && saved_ > done_)
         saved_ = kLost;  // the save point was among what could be redone
-    for (std::size_t k = done_; k < end_of_redo; ++k)
+    for (std::size_t k = done_; k < end_of_redo; ++k) {
         held_ -= Weight(actions_[k]);
+        // Their storage goes now: the new actions behind them move into
+        // their places, and a string moved into one keeps that one's
+        // storage when it is short itself.
+        std::string().swap(actions_[k].bytes);
+    }
     actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(done_),
                    actions_.begin() + static_cast<std::ptrdiff_t>(end_of_redo));
     done_ = actions_.size();
@@ -160,6 +167,19 @@ void UndoHistory::AbandonWhole() noexcept
 {
     for (; placeholders_ > 0; --placeholders_)
         Pop();
+}
+
+void UndoHistory::Check() const
+{
+    std::size_t held = 0;
+    for (const UndoAction& a : actions_)
+        held += Weight(a);
+    if (held != held_)
+        throw std::logic_error("the history counts " + std::to_string(held_) + " bytes, its actions take " +
+                               std::to_string(held));
+    if (done_ > actions_.size() || (!actions_.empty() && !actions_.front().step_start) ||
+        (saved_ != kLost && saved_ > actions_.size()))
+        throw std::logic_error("the history's marks lie outside it");
 }
 
 void UndoHistory::Trim(std::size_t text_length)

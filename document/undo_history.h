@@ -66,6 +66,9 @@ public:
     void SetLimit(std::size_t bytes) noexcept { limit_ = bytes; }
     void Trim(std::size_t text_length);
     std::size_t Memory() const noexcept { return held_; }
+    // Throws std::logic_error unless the running total is what the actions
+    // take and the marks lie within the history.
+    void Check() const;
 
     // ---- the save point -------------------------------------------------
     // The text as it is now is the saved one.

@@ -295,6 +295,18 @@ TEST(Document, StepsOfUndo)
              type(d, "y");
          },
          {"x", ""}},
+        {"a change after undoing past long texts (what could be redone goes, its storage with it)",
+         [&](Document& d) {
+             d.SetText("ab");
+             d.SetText(std::string(172, 'z'));
+             d.Undo();
+             type(d, "cde");
+             d.Undo();
+             d.Undo();
+             d.Replace(0, 0, "x");
+             d.SetText("");
+         },
+         {"x", ""}},
         {"a change that is not typed is a step of its own",
          [&](Document& d) {
              type(d, "ab");
@@ -306,6 +318,7 @@ TEST(Document, StepsOfUndo)
     for (const Case& c : cases) {
         Document d;
         c.act(d);
+        ASSERT_NO_THROW(d.CheckInvariants()) << c.name;
         const std::string done(d.View());
         for (const std::string& text : c.undone) {
             ASSERT_TRUE(d.CanUndo()) << c.name;

@@ -153,8 +153,9 @@ public:
     void SetWatcher(Watcher* watcher) noexcept;
 
     // Throws std::logic_error unless everything the document keeps about
-    // its text (line starts, known character starts) agrees with the text;
-    // for tests and fuzzers, after each step.
+    // its text (line starts, known character starts) agrees with the text
+    // and the history's count of its memory with what it holds; for tests
+    // and fuzzers, after each step.
     void CheckInvariants() const;
 
 private:
