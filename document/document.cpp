@@ -21,6 +21,18 @@ namespace {
 // (Chinese without a single ASCII byte or line break) needs them.
 constexpr std::size_t kLookBack = 2048;
 
+// Marks a change as being made for as long as it lives.
+class Changing {
+public:
+    explicit Changing(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+    ~Changing() { flag_ = false; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+
+private:
+    bool& flag_;
+};
+
 }  // namespace
 
 struct Document::Impl {
@@ -94,11 +106,7 @@ void Document::Impl::RethrowWatcherFailure()
 template <class Mutate>
 void Document::Impl::ChangePart(std::size_t pos, std::size_t removed, Mutate mutate)
 {
-    struct Bracket {
-        bool& changing;
-        explicit Bracket(bool& flag) : changing(flag) { changing = true; }
-        ~Bracket() { changing = false; }
-    } bracket(changing);
+    const Changing bracket(changing);
     TellBefore(pos, removed);
     ++version;
     const std::size_t old_length = text.size();
@@ -115,11 +123,7 @@ void Document::Impl::ChangePart(std::size_t pos, std::size_t removed, Mutate mut
 // and `other` gets the text there was. A failure leaves both as they were.
 void Document::Impl::SwapWhole(std::string& other)
 {
-    struct Bracket {
-        bool& changing;
-        explicit Bracket(bool& flag) : changing(flag) { changing = true; }
-        ~Bracket() { changing = false; }
-    } bracket(changing);
+    const Changing bracket(changing);
     const std::size_t old_length = text.size();
     TellBefore(0, old_length);
     std::string old = text.Take();

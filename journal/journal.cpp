@@ -45,7 +45,6 @@ std::string Record(unsigned char kind, const std::string& payload)
 class Fields {
 public:
     explicit Fields(std::string_view payload) : rest_(payload) {}
-    bool ok() const noexcept { return ok_; }
     bool Done() const noexcept { return ok_ && rest_.empty(); }
     std::uint64_t Number(int bytes)
     {
