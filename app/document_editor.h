@@ -24,6 +24,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ public:
     // The whole text becomes `text` (one step of undo); nothing at all
     // happens when it is that already.
     void SetText(std::string text);
+    // The document rebuilt by `rebuild` (a recovery: it may change the text
+    // in any way, the view follows), the caret at its start.
+    void Rebuild(const std::function<void(Document&)>& rebuild) { control_.Rebuild(rebuild); }
+    // What records each change of the document (the recovery journal).
+    Document& RecordedModel() noexcept { return document_; }
     // The save point: the text as it is now counts as saved; whether it
     // has changed since.
     void MarkSaved() noexcept { document_.MarkSaved(); }

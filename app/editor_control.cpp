@@ -78,6 +78,14 @@ void EditorControl::SetText(std::string text)
     Changed();
 }
 
+void EditorControl::Rebuild(const std::function<void(Document&)>& rebuild)
+{
+    rebuild(document_);
+    selection_ = {0, 0};
+    layout_.ResetTop();
+    Changed();
+}
+
 void EditorControl::Changed()
 {
     wanted_x_ = -1;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,9 @@ public:
     void SelectWordAt(std::size_t pos);
     // A whole new text: the caret at its start.
     void SetText(std::string text);
+    // The document was rebuilt by `rebuild` (a recovery): the caret at its
+    // start, as after SetText.
+    void Rebuild(const std::function<void(Document&)>& rebuild);
 
     // Every input event of the editor's widget: keys and shortcut overrides,
     // the mouse (in the viewport's coordinates), the input method, the

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include "editor.h"
 #include "editor_access.h"
 #include "qt_text.h"
+#include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
 
@@ -78,6 +80,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
     setAcceptDrops(true);
 }
 
+// The journal stops recording; one being written stays (its work is unsaved).
 TForm1::~TForm1() = default;
 
 void TForm1::CreateControls()
@@ -130,6 +133,12 @@ void TForm1::CreateComponents()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(90);
     Timer1->start();
+
+    journal_ = std::make_unique<RecoveryJournal>(RichEdit1->RecordedModel(), StateFolder());
+    JournalTimer = new QTimer(this);
+    JournalTimer->setObjectName(QStringLiteral("JournalTimer"));
+    JournalTimer->setInterval(1000);
+    JournalTimer->start();
 }
 
 void TForm1::BindHandlers()
@@ -145,6 +154,8 @@ void TForm1::BindHandlers()
     // The tick shows its failures the same way; it is no command, so it
     // drops no input.
     connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded(this, windowTitle(), [this] { Timer1Timer(); }); });
+    connect(JournalTimer, &QTimer::timeout, this,
+            [this] { RunGuarded(this, windowTitle(), [this] { JournalTimerTimer(); }); });
 
     // Shortcuts, named in the buttons' tooltips.
     auto shortcut = [this](const char* keys, const std::function<void()>& action) {
@@ -231,6 +242,25 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The journal writes the next whole new text of the document as what made
+// it: a command with its inputs, or (an import) nothing.
+class NextText {
+public:
+    NextText(RecoveryJournal& journal, JournalCommand command, std::string_view source = {},
+             std::string_view replacement = {})
+        : journal_(journal)
+    {
+        journal_.ExpectCommand(command, source, replacement);
+    }
+    explicit NextText(RecoveryJournal& journal) : journal_(journal) { journal_.ExpectBase(); }
+    ~NextText() { journal_.ExpectNothing(); }
+    NextText(const NextText&) = delete;
+    NextText& operator=(const NextText&) = delete;
+
+private:
+    RecoveryJournal& journal_;
+};
+
 // Replace and count share their preconditions: an empty document does
 // nothing at all; then an empty source string is warned about. Returns
 // false when the command is to stop.
@@ -267,6 +297,7 @@ void TForm1::Button2Click()
     if (document.empty())
         return;
     BusyCursor busy;
+    NextText next(*journal_, JournalCommand::UpperCase);
     WriteEditor(RichEdit1, ToUpperCase(document));
 }
 
@@ -277,6 +308,7 @@ void TForm1::Button6Click()
     if (document.empty())
         return;
     BusyCursor busy;
+    NextText next(*journal_, JournalCommand::LowerCase);
     WriteEditor(RichEdit1, ToLowerCase(document));
 }
 
@@ -287,6 +319,7 @@ void TForm1::Button4Click()
     if (document.empty())
         return;
     BusyCursor busy;
+    NextText next(*journal_, JournalCommand::CodeListing);
     WriteEditor(RichEdit1, CodeListing(document));
 }
 
@@ -340,7 +373,9 @@ void TForm1::Button5Click()
     BusyCursor busy;
     if (Count(document, source.view()) == 0)
         return;  // nothing to replace: no new text is made, the document and its undo stay
-    WriteEditor(RichEdit1, Replace(document, source.view(), ReadEditor(RichEdit3).view()));
+    const NarrowText replacement = ReadEditor(RichEdit3);
+    NextText next(*journal_, JournalCommand::Replace, source.view(), replacement.view());
+    WriteEditor(RichEdit1, Replace(document, source.view(), replacement.view()));
 }
 
 // 统计: the number of occurrences of the source string, in a box.
@@ -367,8 +402,12 @@ void TForm1::ImportFile(const std::filesystem::path& name)
     {
         BusyCursor busy;
         loaded = ImportTextFile(name);
-        WriteEditor(RichEdit1, std::move(loaded.text));
+        {
+            NextText next(*journal_);
+            WriteEditor(RichEdit1, std::move(loaded.text));
+        }
         MarkUnmodified();
+        journal_->SetFileBase(name);
     }
     if (loaded.replaced > 0) {
         // Saving now would write '?' over those characters of the original.
@@ -399,6 +438,7 @@ bool TForm1::SaveDocument()
     BusyCursor busy;
     WriteTextFile(SaveDialog1->FileName(), ViewDocument(RichEdit1));
     MarkUnmodified();
+    journal_->SetFileBase(SaveDialog1->FileName());
     return true;
 }
 
@@ -411,6 +451,7 @@ bool TForm1::IsModified() const { return RichEdit1->Modified(); }
 void TForm1::closeEvent(QCloseEvent* event)
 {
     if (!IsModified()) {
+        journal_->Discard();
         event->accept();
         return;
     }
@@ -423,6 +464,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == discard) {
+        journal_->Discard();
         event->accept();
         return;
     }
@@ -468,6 +510,96 @@ void TForm1::Timer1Timer()
     const bool available = !EditorIsEmpty(RichEdit1);
     for (QPushButton* button : {Button2, Button3, Button4, Button5, Button6, Button7})
         button->setEnabled(available);
+}
+
+}  // namespace wexlor
+
+namespace wexlor {
+
+// ---- the recovery journal -------------------------------------------------------
+
+// Once a second: what was written is made durable; a journal whose text is
+// back to its base goes; a journal that could not be written is told of once.
+void TForm1::JournalTimerTimer()
+{
+    journal_->Sync();
+    if (journal_->Writing() && !IsModified())
+        journal_->Discard();
+    const std::string failure = journal_->TakeFailure();
+    if (!failure.empty())
+        ShowMessage(this, NarrowFromQString(windowTitle()),
+                    NarrowFromQString(QStringLiteral("无法写入恢复文件，程序意外退出时未保存的修改可能丢失：\n%1")
+                                          .arg(QString::fromLocal8Bit(failure.c_str()))));
+}
+
+bool TForm1::OfferLeftWork()
+{
+    bool restored = false;
+    RunGuarded(this, windowTitle(), [this, &restored] {
+        for (const std::filesystem::path& path : LeftJournals(StateFolder())) {
+            if ((restored = OfferJournal(path)))
+                break;
+        }
+    });
+    return restored;
+}
+
+void TForm1::Start(const std::filesystem::path& file)
+{
+    const bool restored = OfferLeftWork();
+    if (file.empty())
+        return;
+    if (restored) {
+        ShowMessage(this, NarrowFromQString(windowTitle()),
+                    NarrowFromQString(QStringLiteral("已恢复上次未保存的修改，因此没有导入 %1。").arg(QtFileName(file))));
+        return;
+    }
+    OpenFile(file);
+}
+
+bool TForm1::OfferJournal(const std::filesystem::path& path)
+{
+    std::optional<LeftJournal> left = TakeLeftJournal(path);
+    if (!left)
+        return false;  // another program has taken it meanwhile
+    if (!left->content.has_base) {
+        // Killed while it was being started, or no journal at all: no work in it.
+        left->file->Remove();
+        return false;
+    }
+    const JournalBase& base = left->content.base;
+    const QString name = base.kind == JournalBase::Kind::File
+                             ? QtFileName(std::filesystem::path(std::u8string(base.file.begin(), base.file.end())))
+                             : QStringLiteral("（未保存的新文档）");
+    QString text = QStringLiteral("上次未保存的修改可以恢复。\n\n文件：%1\n最后修改：%2")
+                       .arg(name, QDateTime::fromSecsSinceEpoch(left->last_change).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (left->base_changed)
+        text += left->base_text ? QStringLiteral("\n\n原文件此后已被更改，将从恢复文件中保存的原文恢复。")
+                                : QStringLiteral("\n\n原文件此后已被更改，这些修改无法恢复。");
+    if (!left->content.problem.empty())
+        text += QStringLiteral("\n\n恢复文件的末尾不完整，只能恢复其中完整的部分。");
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("RecoveryBox"));
+    QPushButton* restore = box.addButton(QStringLiteral("恢复"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("放弃"), QMessageBox::DestructiveRole);
+    QPushButton* later = box.addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
+    restore->setEnabled(left->base_text.has_value());
+    box.setDefaultButton(left->base_text ? restore : later);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() == discard) {
+        left->file->Remove();
+        return false;
+    }
+    if (box.clickedButton() != restore)
+        return false;  // it stays for the next start
+    const std::size_t steps = left->content.steps.size();
+    std::size_t applied = 0;
+    RichEdit1->Rebuild([&](Document&) { applied = journal_->Restore(std::move(*left)); });
+    if (applied < steps)
+        ShowMessage(this, NarrowFromQString(windowTitle()),
+                    NarrowFromQString(QStringLiteral("恢复文件中有 %1 步修改无法重做，已恢复到此前的一步。").arg(steps - applied)));
+    return true;
 }
 
 }  // namespace wexlor

@@ -8,6 +8,11 @@
 // the document or shows a box; failures are shown by RunGuarded. Timer1
 // keeps Button2..Button7 available exactly while the document is non-empty.
 // Closing with changes that no import or save left asks first.
+//
+// While the document holds unsaved changes, a recovery journal
+// (wexlor/recovery_journal.h) in the user's state folder keeps what it
+// takes to rebuild them, made durable once a second by JournalTimer; the
+// next start offers the work of a program that died (OfferLeftWork).
 
 #include <QPoint>
 #include <QRect>
@@ -27,6 +32,7 @@ class QTimer;
 namespace wexlor {
 
 class DocumentEditor;
+class RecoveryJournal;
 class FileDialog;
 class TextEditor;
 
@@ -50,6 +56,13 @@ public:
 
     // Imports a file as 导入文件 does: one named on the command line.
     void OpenFile(const std::filesystem::path& name);
+    // Offers the unsaved work that programs which died left, one journal
+    // at a time, until one is restored (the window is shown first); true
+    // when one was.
+    bool OfferLeftWork();
+    // At start: the left work first, then the file named on the command
+    // line (not over restored work: the user is told).
+    void Start(const std::filesystem::path& file);
 
 protected:
     bool event(QEvent* event) override;
@@ -69,6 +82,7 @@ private slots:
     void Button5Click();
     void Button7Click();
     void Timer1Timer();
+    void JournalTimerTimer();
 
 private:
     void CreateControls();
@@ -78,6 +92,8 @@ private:
     void ImportFile(const std::filesystem::path& name);
     bool SaveDocument();  // true once the document is written
     bool IsModified() const;
+    // Asks what becomes of one left journal; true once its work is restored.
+    bool OfferJournal(const std::filesystem::path& path);
     void MarkUnmodified();
     void Place();
 
@@ -97,6 +113,8 @@ private:
     QPushButton* Button8;
     std::unique_ptr<FileDialog> SaveDialog1;
     QTimer* Timer1;
+    QTimer* JournalTimer;
+    std::unique_ptr<RecoveryJournal> journal_;
 
     // The window is placed again once a window manager has given it its frame.
     bool placed_with_frame_ = false;

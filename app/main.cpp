@@ -85,12 +85,11 @@ int main(int argc, char* argv[])
 
     wexlor::TForm1 form;
     form.show();
-    // A file named on the command line (Qt has taken its own options out).
+    // Work left by a program that died is offered first, then a file named
+    // on the command line is imported (Qt has taken its own options out).
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        const std::filesystem::path file = wexlor::NativePath(arguments.at(1));
-        QTimer::singleShot(0, &form, [&form, file] { form.OpenFile(file); });
-    }
+    const std::filesystem::path file = arguments.size() > 1 ? wexlor::NativePath(arguments.at(1)) : std::filesystem::path();
+    QTimer::singleShot(0, &form, [&form, file] { form.Start(file); });
     app.exec();
     return 0;
 }

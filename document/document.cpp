@@ -42,6 +42,7 @@ struct Document::Impl {
     // Found as far as questions need them, from const accessors too.
     mutable detail::CharIndex chars{text};
     Watcher* watcher = nullptr;
+    Recorder* recorder = nullptr;
     std::uint64_t version = 0;
     bool changing = false;
     // What a watcher threw during the operation: the operation completes
@@ -153,6 +154,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 std::size_t Document::Length() const noexcept { return impl_->text.size(); }
 std::uint64_t Document::Version() const noexcept { return impl_->version; }
 void Document::SetWatcher(Watcher* watcher) noexcept { impl_->watcher = watcher; }
+void Document::SetRecorder(Recorder* recorder) noexcept { impl_->recorder = recorder; }
 unsigned char Document::At(std::size_t pos) const noexcept
 {
     return pos < Length() ? detail::ByteAt(impl_->text, pos) : 0;
@@ -203,12 +205,14 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
     std::string removed = count > 0 ? Bytes(pos, count) : std::string();
     d.text.MakeRoom(pos, text.size());
     d.lines.MakeRoom(pos, detail::LineIndex::StartsBroughtBy(text));
-    d.history.Record(pos, std::move(removed), text.size(), typing);
+    const bool joined = d.history.Record(pos, std::move(removed), text.size(), typing);
     d.ChangePart(pos, count, [&](detail::TextBuffer& bytes) {
         bytes.Erase(pos, count);
         bytes.Insert(pos, text.data(), text.size());
     });
     d.history.Trim(Length());
+    if (d.recorder)
+        d.recorder->Replaced(pos, count, text, typing, joined);
     d.RethrowWatcherFailure();
 }
 
@@ -227,12 +231,23 @@ void Document::SetText(std::string text)
         d.history.AbandonWhole();
         throw;
     }
+    const std::size_t old_length = text.size();
     d.history.CompleteWhole(std::move(text), Length());
     d.history.Trim(Length());
+    if (d.recorder)
+        d.recorder->TextSet(old_length);
     d.RethrowWatcherFailure();
 }
 
-void Document::EndTyping() noexcept { impl_->history.EndTyping(); }
+void Document::EndTyping() noexcept
+{
+    Impl& d = *impl_;
+    if (!d.history.TypingOpen())
+        return;
+    d.history.EndTyping();
+    if (d.recorder)
+        d.recorder->TypingEnded();
+}
 
 // ---- undo and redo -------------------------------------------------------------
 
@@ -252,11 +267,18 @@ Document::Range Document::TakeStep(bool undo)
     if (step.count == 0)
         return {};
     const std::size_t weight = d.history.WeightOf(step);
+    const std::size_t length_before = Length();
     const Range range = Restore(step.first, step.count, undo);
     if (undo)
         d.history.Undone(step, weight);
     else
         d.history.Redone(step, weight);
+    if (d.recorder) {
+        // A step's actions all lie at one place (what went, then what came),
+        // so what it did is one stretch: [range) now, where `removed` were.
+        const std::size_t inserted = range.end - range.begin;
+        d.recorder->StepTaken(undo, {range.begin, length_before + inserted - Length(), inserted});
+    }
     d.RethrowWatcherFailure();
     return range;
 }

@@ -26,7 +26,7 @@ void UndoHistory::Pop() noexcept
     actions_.pop_back();
 }
 
-void UndoHistory::Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing)
+bool UndoHistory::Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing)
 {
     const std::size_t count = removed.size();
     UndoAction* last = typing && typing_open_ && done_ > 0 && done_ == actions_.size() ? &actions_[done_ - 1] : nullptr;
@@ -63,6 +63,7 @@ void UndoHistory::Record(std::size_t pos, std::string removed, std::size_t inser
         DropRedo(old_size);
     }
     typing_open_ = typing;
+    return typed_on || backspace || deleted_on;
 }
 
 void UndoHistory::DropRedo(std::size_t end_of_redo) noexcept

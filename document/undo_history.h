@@ -32,10 +32,12 @@ public:
     // Records a change about to be made: at pos, the bytes `removed` go and
     // `inserted` bytes come. `typing` joins it to the step before when it
     // continues it (and the step is still open). Ends what could be redone.
-    // A failure (memory) leaves the history as it was.
-    void Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing);
+    // A failure (memory) leaves the history as it was. True when it joined
+    // the step before.
+    bool Record(std::size_t pos, std::string removed, std::size_t inserted, bool typing);
     // The next change starts a step of its own.
     void EndTyping() noexcept { typing_open_ = false; }
+    bool TypingOpen() const noexcept { return typing_open_; }
 
     // The step Undo would undo, and the step Redo would redo: its actions
     // [first, first + count) (count 0: there is none).

@@ -87,6 +87,7 @@ bool DecodeBase(std::string_view payload, JournalBase& base)
         base.file_size = fields.Number(8);
         base.file_time = static_cast<std::int64_t>(fields.Number(8));
         base.checksum = fields.Number(8);
+        base.text = fields.Bytes();
     } else {
         return false;
     }
@@ -138,6 +139,7 @@ std::string EncodeJournalStart(const JournalBase& base)
         PutNumber(payload, base.file_size, 8);
         PutNumber(payload, static_cast<std::uint64_t>(base.file_time), 8);
         PutNumber(payload, base.checksum, 8);
+        PutBytes(payload, base.text);
     }
     return std::string(kMark) + Record(kBaseRecord, payload);
 }
@@ -215,6 +217,7 @@ JournalContent DecodeJournal(std::string_view bytes)
             content.steps.push_back(std::move(step));
         }
         at += 13 + std::size_t{length};
+        content.ends.push_back(at);
     }
     if (!content.has_base && content.problem.empty())
         content.problem = "its start is cut short";

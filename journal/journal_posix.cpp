@@ -31,6 +31,47 @@ int CreateLocked(const std::filesystem::path& path, int* fd)
     return 0;
 }
 
+int OpenLocked(const std::filesystem::path& path, int* fd)
+{
+    *fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (*fd < 0)
+        return errno;
+    struct stat st {};
+    const int error = ::flock(*fd, LOCK_EX | LOCK_NB) != 0 ? errno
+                      : ::fstat(*fd, &st) != 0         ? errno
+                      : !S_ISREG(st.st_mode)           ? EINVAL
+                                                       : 0;
+    if (error != 0) {
+        ::close(*fd);
+        *fd = -1;
+    }
+    return error;
+}
+
+int ReadAll(int fd, std::string* bytes)
+{
+    bytes->clear();
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        bytes->append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+int CutTo(int fd, std::uint64_t size)
+{
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
+        return errno;
+    return 0;
+}
+
 int WriteAll(int fd, std::string_view bytes)
 {
     for (std::size_t done = 0; done < bytes.size();) {

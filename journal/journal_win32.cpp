@@ -24,6 +24,36 @@ int CreateLocked(const std::filesystem::path& path, int* fd)
     return 0;
 }
 
+int OpenLocked(const std::filesystem::path& path, int* fd)
+{
+    if (_wsopen_s(fd, path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0)
+        return errno;
+    return 0;
+}
+
+int ReadAll(int fd, std::string* bytes)
+{
+    bytes->clear();
+    if (_lseeki64(fd, 0, SEEK_SET) != 0)
+        return errno;
+    char buffer[1 << 16];
+    for (;;) {
+        const int got = _read(fd, buffer, sizeof buffer);
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        bytes->append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+int CutTo(int fd, std::uint64_t size)
+{
+    if (_chsize_s(fd, static_cast<long long>(size)) != 0 || _lseeki64(fd, static_cast<long long>(size), SEEK_SET) < 0)
+        return errno;
+    return 0;
+}
+
 int WriteAll(int fd, std::string_view bytes)
 {
     for (std::size_t done = 0; done < bytes.size();) {

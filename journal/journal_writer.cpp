@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <system_error>
 
 #include "journal_file.h"
@@ -23,6 +24,31 @@ JournalWriter::JournalWriter(const std::filesystem::path& path, const JournalBas
     FailIf(journal_file::CreateLocked(path, &fd_), path);
     Write(EncodeJournalStart(base));
     Sync();
+}
+
+std::unique_ptr<JournalWriter> JournalWriter::TakeOver(const std::filesystem::path& path)
+{
+    std::unique_ptr<JournalWriter> writer(new JournalWriter);
+    writer->path_ = path;
+    const int error = journal_file::OpenLocked(path, &writer->fd_);
+    if (error == EWOULDBLOCK || error == EACCES)
+        return nullptr;
+    FailIf(error, path);
+    return writer;
+}
+
+std::string JournalWriter::ReadAll() const
+{
+    std::string bytes;
+    FailIf(journal_file::ReadAll(fd_, &bytes), path_);
+    return bytes;
+}
+
+void JournalWriter::CutTo(std::uint64_t size)
+{
+    FailIf(journal_file::CutTo(fd_, size), path_);
+    size_ = size;
+    unsynced_ = true;
 }
 
 JournalWriter::~JournalWriter()

@@ -31,7 +31,8 @@ struct Script {
     // A length byte (at most `most`), then that many bytes.
     std::string Text(std::size_t most)
     {
-        const std::size_t length = std::min<std::size_t>(Byte() % (most + 1), rest.size());
+        const std::size_t wanted = Byte() % (most + 1);  // read before the rest is measured
+        const std::size_t length = std::min<std::size_t>(wanted, rest.size());
         std::string text(rest.substr(0, length));
         rest.remove_prefix(length);
         return text;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,8 +19,10 @@
 #include <unistd.h>
 #endif
 
+#include "recorded_work.h"
 #include "temp_folder.h"
 #include "wexlor/journal.h"
+#include "wexlor/recovery_journal.h"
 #include "wexlor/textops.h"
 
 using namespace wexlor;
@@ -337,6 +341,248 @@ TEST_F(JournalFile, AWriterKilledLosesNoWrittenStep)
         ASSERT_GE(content.steps.size(), seen) << run;
         for (std::size_t k = 0; k < content.steps.size(); ++k)
             ASSERT_EQ(content.steps[k], Work()[k % Work().size()]) << run << " step " << k;
+    }
+}
+#endif
+
+// ---- the document's journal as the user works ------------------------------------
+
+namespace {
+
+std::string RandomScript(std::uint32_t seed, std::size_t length)
+{
+    std::mt19937 random(seed);
+    std::string bytes(length, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+}  // namespace
+
+// Typing, erasing, pastes, commands, undo and redo past the journal's start,
+// saves and imports in any order: after each step the journal on disk
+// rebuilds the text exactly (its undo and redo included: those it writes as
+// steps must undo what the document undid).
+TEST_F(JournalFile, RecordedWorkIsRebuiltAfterEveryStep)
+{
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        wexlor::testing::RecordedWork work(dir_ / ("state" + std::to_string(seed)));
+        const std::string bytes = RandomScript(seed, 3000);
+        wexlor::testing::Script script{bytes};
+        while (!script.Done()) {
+            work.Play(script);
+            work.CheckJournal();
+        }
+    }
+}
+
+// Nothing is written while the text is its base; the first change starts the
+// journal, a change taken back by hand leaves nothing to offer.
+TEST_F(JournalFile, NothingIsWrittenWithoutUnsavedWork)
+{
+    const fs::path state = dir_ / "state";
+    Document document;
+    RecoveryJournal journal(document, state);
+    document.EndTyping();
+    document.Undo();
+    EXPECT_FALSE(journal.Writing());
+    EXPECT_FALSE(fs::exists(state));
+    document.Replace(0, 0, "a", true);
+    ASSERT_TRUE(journal.Writing());
+    EXPECT_TRUE(JournalInUse(journal.Path()));
+    EXPECT_TRUE(LeftJournals(state).empty());  // held by a running program: never offered
+    const fs::path path = journal.Path();
+    document.Replace(0, 1, "", true);
+    EXPECT_FALSE(document.Modified());
+    journal.Discard();
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// Typing joined to a step from before the journal's start (typed, erased,
+// the journal gone, erased on): that step is not the journal's to undo, so
+// its undo is written as the change it made.
+TEST_F(JournalFile, UndoOfAStepBegunBeforeTheJournalIsWrittenAsItsChange)
+{
+    Document document;
+    RecoveryJournal journal(document, dir_ / "state");
+    journal.ExpectBase();
+    document.SetText("xy");
+    journal.ExpectNothing();
+    document.MarkSaved();
+    journal.SetFileBase(Write("xy.txt", "xy"));
+    document.Replace(2, 0, "a", true);
+    document.Replace(2, 1, "", true);  // Backspace: the text is its base again
+    ASSERT_FALSE(document.Modified());
+    journal.Discard();
+    document.Replace(1, 1, "", true);  // Backspace on: joins the step before
+    document.Undo();
+    ASSERT_EQ(document.View(), "xya");
+    const JournalContent content = DecodeJournal(ReadJournalBytes(journal.Path()));
+    Document rebuilt;
+    rebuilt.SetText(content.base.text);
+    ReplayJournal(content.steps, rebuilt);
+    EXPECT_EQ(rebuilt.View(), "xya");
+}
+
+// A journal left by a program that died is offered, restored byte for byte
+// (torn tail cut, the work counted as modified) and written on: the journal
+// of the restored work rebuilds it again.
+TEST_F(JournalFile, LeftJournalIsRestoredAndWrittenOn)
+{
+    const fs::path state = dir_ / "state";
+    std::string expected;
+    fs::path left_path;
+    {
+        Document document;
+        RecoveryJournal journal(document, state);
+        document.Replace(0, 0, "ab", true);
+        document.Replace(2, 0, "c", true);
+        journal.ExpectCommand(JournalCommand::UpperCase, {}, {});
+        document.SetText(ToUpperCase(document.View()).TakeBytes());
+        journal.ExpectNothing();
+        document.Undo();
+        document.Redo();
+        document.Replace(1, 1, "x", false);
+        journal.Sync();
+        expected = std::string(document.View());
+        left_path = journal.Path();
+    }  // the program dies: its journal stays
+    {
+        std::ofstream torn(left_path, std::ios::binary | std::ios::app);
+        torn << std::string("\x20\0\0\0\x01half a record", 17);
+    }
+    const std::vector<fs::path> left = LeftJournals(state);
+    ASSERT_EQ(left, std::vector<fs::path>{left_path});
+    std::optional<LeftJournal> taken = TakeLeftJournal(left_path);
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(TakeLeftJournal(left_path));  // taken: no other program gets it
+    EXPECT_NE(taken->content.problem, "");
+    EXPECT_GT(taken->last_change, 0);
+    Document document;
+    RecoveryJournal journal(document, state);
+    EXPECT_EQ(journal.Restore(std::move(*taken)), 6u);
+    EXPECT_EQ(document.View(), expected);
+    EXPECT_TRUE(document.Modified());
+    EXPECT_EQ(journal.Path(), left_path);
+    document.Undo();  // the step before the restore: undone as the journal's own step
+    document.Replace(0, 0, "z", true);
+    const std::string now(document.View());
+    journal.Sync();
+    const JournalContent content = DecodeJournal(ReadJournalBytes(left_path));
+    EXPECT_EQ(content.problem, "");
+    Document rebuilt;
+    rebuilt.SetText(content.base.text);
+    ReplayJournal(content.steps, rebuilt);
+    EXPECT_EQ(rebuilt.View(), now);
+}
+
+// A file base: a small text keeps a copy, used when the file changed since;
+// a large one is read back from its file, and a changed file then gives no
+// text at all, never wrong bytes.
+TEST_F(JournalFile, ChangedFileBaseIsSaidAndNeverRestoredWrong)
+{
+    for (const std::size_t size : {std::size_t{100}, kBaseCopyLimit + 10}) {
+        const fs::path state = dir_ / ("state" + std::to_string(size));
+        const fs::path file = Write("base" + std::to_string(size) + ".txt", std::string(size, 'a'));
+        fs::path path;
+        {
+            Document document;
+            RecoveryJournal journal(document, state);
+            document.SetText(LoadTextFile(file).TakeBytes());
+            document.MarkSaved();
+            journal.SetFileBase(file);
+            document.Replace(0, 0, "new", true);
+            path = journal.Path();
+        }
+        {
+            std::optional<LeftJournal> left = TakeLeftJournal(path);
+            ASSERT_TRUE(left && left->base_text);
+            EXPECT_FALSE(left->base_changed);
+            EXPECT_EQ(*left->base_text, std::string(size, 'a'));
+        }
+        Write(file.filename(), std::string(size, 'b'));
+        std::optional<LeftJournal> left = TakeLeftJournal(path);
+        ASSERT_TRUE(left);
+        EXPECT_TRUE(left->base_changed);
+        if (size <= kBaseCopyLimit) {
+            ASSERT_TRUE(left->base_text);
+            EXPECT_EQ(*left->base_text, std::string(size, 'a'));
+        } else {
+            EXPECT_FALSE(left->base_text);
+        }
+    }
+}
+
+#ifndef _WIN32
+// The program killed at a moment it does not know while it works: the
+// journal it left rebuilds the text of the last step it had told of (or of
+// the one it was making).
+TEST_F(JournalFile, KilledWorkIsRestored)
+{
+    std::mt19937 random(11);
+    for (std::uint32_t run = 0; run < 10; ++run) {
+        const fs::path state = dir_ / ("killed" + std::to_string(run));
+        const std::string bytes = RandomScript(100 + run, 4000);
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(told[0]);
+            wexlor::testing::RecordedWork work(state);
+            wexlor::testing::Script script{bytes};
+            while (!script.Done()) {
+                work.Play(script);
+                (void)::write(told[1], "s", 1);
+            }
+            ::pause();
+        }
+        ::close(told[1]);
+        const std::size_t wait_for = 1 + random() % 600;
+        std::size_t seen = 0;
+        char buffer[64];
+        while (seen < wait_for) {
+            const ssize_t got = ::read(told[0], buffer, std::min(sizeof buffer, wait_for - seen));
+            ASSERT_GT(got, 0);
+            seen += static_cast<std::size_t>(got);
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (ssize_t got; (got = ::read(told[0], buffer, sizeof buffer)) > 0;)
+            seen += static_cast<std::size_t>(got);
+        ::close(told[0]);
+
+        // The same work, played here up to that step and the one after.
+        wexlor::testing::RecordedWork again(dir_ / ("again" + std::to_string(run)));
+        wexlor::testing::Script script{bytes};
+        for (std::size_t k = 0; k < seen; ++k)
+            again.Play(script);
+        const std::string told_text(const_cast<Document&>(again.Text()).View());
+        const bool writing_told = again.Journal().Writing();
+        again.Play(script);
+        const std::string next_text(const_cast<Document&>(again.Text()).View());
+        const bool writing_next = again.Journal().Writing();
+
+        const std::vector<fs::path> left = LeftJournals(state);
+        ASSERT_LE(left.size(), 1u) << run;
+        if (left.empty()) {  // nothing unsaved then
+            EXPECT_TRUE(!writing_told || !writing_next) << run;
+            continue;
+        }
+        std::optional<LeftJournal> taken = TakeLeftJournal(left[0]);
+        ASSERT_TRUE(taken) << run;
+        if (!taken->content.has_base) {  // killed while it started
+            EXPECT_FALSE(writing_told) << run;
+            continue;
+        }
+        ASSERT_TRUE(taken->base_text) << run;
+        EXPECT_EQ(taken->content.problem, "") << run;
+        Document document;
+        RecoveryJournal journal(document, dir_ / "restored");
+        journal.Restore(std::move(*taken));
+        journal.Discard();
+        const std::string_view restored = document.View();
+        EXPECT_TRUE(restored == told_text || restored == next_text) << run << " after step " << seen;
     }
 }
 #endif

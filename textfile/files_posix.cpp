@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "files_platform.h"
@@ -190,6 +191,16 @@ void WriteTextFile(const fs::path& name, std::string_view text)
     if (!target.exists)
         FailCreate(name, Description(EACCES));
     SaveInPlace(name, target, text);
+}
+
+// $XDG_STATE_HOME/wexlor, by default ~/.local/state/wexlor.
+std::filesystem::path StateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/')
+        return std::filesystem::path(state) / "wexlor";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/") / ".local" / "state" / "wexlor";
 }
 
 }  // namespace wexlor

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -214,6 +215,16 @@ void WriteTextFile(const fs::path& name, std::string_view text)
         placed = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!placed)
         fail_write(Reason(exists && replace_error != ERROR_INVALID_NAME ? replace_error : GetLastError()));
+}
+
+// %LOCALAPPDATA%\Wexlor (the user's own, not roaming between machines).
+std::filesystem::path StateFolder()
+{
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (local && *local)
+        return std::filesystem::path(local) / L"Wexlor";
+    const wchar_t* profile = _wgetenv(L"USERPROFILE");
+    return std::filesystem::path(profile && *profile ? profile : L"C:\\") / L"AppData" / L"Local" / L"Wexlor";
 }
 
 }  // namespace wexlor

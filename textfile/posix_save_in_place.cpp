@@ -23,22 +23,12 @@
 
 #include "files_platform.h"
 #include "posix_save.h"
+#include "wexlor/textfile.h"
 
 namespace wexlor::files::posix {
 namespace {
 
 using save_seam::Step;
-
-// The user's state folder for Wexlor: $XDG_STATE_HOME/wexlor, by default
-// ~/.local/state/wexlor.
-fs::path StateFolder()
-{
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && *state == '/')
-        return fs::path(state) / "wexlor";
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : "/") / ".local" / "state" / "wexlor";
-}
 
 // Copies `length` bytes from the start of one open file to another.
 int CopyBytes(int from, int to, std::uint64_t length)

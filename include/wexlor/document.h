@@ -152,6 +152,27 @@ public:
     // refused (std::logic_error), as the change being told is not over.
     void SetWatcher(Watcher* watcher) noexcept;
 
+    // Told of each change once it is made, as it was asked for, so that it
+    // can be made again on the same text (the recovery journal): a Replace
+    // (`joined` when it joined the step of undo before), a whole new text
+    // (`old_length`: the length of the text it replaced), a step undone or
+    // redone (`change`: what it did, as one stretch of the text), and the
+    // end of typing while typing was open. A recorder fails nothing: what
+    // goes wrong in it is its own to keep.
+    class Recorder {
+    public:
+        virtual void Replaced(std::size_t pos, std::size_t removed, std::string_view inserted, bool typing,
+                              bool joined) noexcept = 0;
+        virtual void TextSet(std::size_t old_length) noexcept = 0;
+        virtual void StepTaken(bool undo, const Change& change) noexcept = 0;
+        virtual void TypingEnded() noexcept = 0;
+
+    protected:
+        ~Recorder() = default;
+    };
+    // One recorder at a time (none: nullptr).
+    void SetRecorder(Recorder* recorder) noexcept;
+
     // Throws std::logic_error unless everything the document keeps about
     // its text (line starts, known character starts) agrees with the text
     // and the history's count of its memory with what it holds; for tests

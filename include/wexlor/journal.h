@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,9 @@ namespace wexlor {
 struct JournalBase {
     enum class Kind : std::uint8_t { Snapshot = 1, File = 2 };
     Kind kind = Kind::Snapshot;
-    std::string text;  // Snapshot: the text
+    // Snapshot: the text. File: a copy of it too when it is small (empty
+    // otherwise), for when the file has changed since.
+    std::string text;
     std::string file;  // File: the file's name, as the system spells it
     std::uint64_t file_size = 0;  // File: its size and modification time when imported
     std::int64_t file_time = 0;
@@ -77,6 +80,9 @@ struct JournalContent {
     bool has_base = false;
     JournalBase base;
     std::vector<JournalStep> steps;
+    // Where the base's record and each step's end in the bytes: ends[0]
+    // for the base, ends[k + 1] for steps[k].
+    std::vector<std::uint64_t> ends;
     std::string problem;
 };
 JournalContent DecodeJournal(std::string_view bytes);
@@ -95,10 +101,18 @@ std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& docum
 class JournalWriter {
 public:
     JournalWriter(const std::filesystem::path& path, const JournalBase& base);
+    // A journal left by a program that no longer runs, taken over (locked):
+    // nullptr when a running program holds it.
+    static std::unique_ptr<JournalWriter> TakeOver(const std::filesystem::path& path);
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
+    // The bytes written so far (of a journal taken over: those it has).
+    std::string ReadAll() const;
+    // What follows `size` goes (a torn record, steps that cannot be made
+    // again); what is appended next follows there.
+    void CutTo(std::uint64_t size);
     void Append(const JournalStep& step);
     // Syncs what was written since the last sync (nothing to do: no call).
     void Sync();
@@ -112,6 +126,7 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     bool unsynced_ = false;
+    JournalWriter() = default;
     void Write(std::string_view bytes);
 };
 

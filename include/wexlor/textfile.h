@@ -88,4 +88,10 @@ std::filesystem::path LeftoverCopyOf(const std::filesystem::path& name);
 // limit); the old file is then untouched and no temporary file is left.
 void WriteTextFile(const std::filesystem::path& name, std::string_view text);
 
+// The user's folder for what Wexlor keeps of its own (the recovery
+// journals, copies of old text while a file is saved in place): private to
+// the user; $XDG_STATE_HOME/wexlor (by default ~/.local/state/wexlor), or
+// %LOCALAPPDATA%\Wexlor on Windows.
+std::filesystem::path StateFolder();
+
 }  // namespace wexlor

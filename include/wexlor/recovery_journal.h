@@ -1,0 +1,130 @@
+#pragma once
+// The recovery journal of the document as the user works on it, and the
+// journals that programs which died left behind (wexlor/journal.h has the
+// journal itself).
+//
+// RecoveryJournal records the document's changes as the document tells
+// them (Document::Recorder). Nothing is written while the text is what was
+// last imported or saved: the first change after that starts a journal
+// over that base, each change after it is appended at once, Sync makes them
+// durable (the window calls it once a second), and a save, an import or
+// dropping the work removes it.
+//
+// Undo and redo are written as steps where the journal's own history can
+// take them again: it knows the steps made since its start, not those
+// before (the import itself, work before the last save). An undo or redo
+// that reaches further is written as the change it made. So the document a
+// journal rebuilds has the text and, for the journal's steps, the same
+// undo and redo as the one that wrote it.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wexlor/document.h"
+#include "wexlor/journal.h"
+
+namespace wexlor {
+
+// A text this small is kept in a file base too, so that its work can be
+// rebuilt when the file changes later.
+constexpr std::size_t kBaseCopyLimit = std::size_t{4} << 20;
+
+// A journal a program left when it died (it no longer holds it), taken
+// over: locked so that no other program offers it meanwhile.
+struct LeftJournal {
+    std::unique_ptr<JournalWriter> file;
+    JournalContent content;
+    std::time_t last_change = 0;  // when it was last written
+    // The text its work began with, when it can be had: the snapshot, the
+    // copy, or the file as it was then. `base_changed`: the file is no
+    // longer what it was (the copy, if any, is used instead).
+    std::optional<std::string> base_text;
+    bool base_changed = false;
+};
+
+// The journals in `folder` that no running program holds, the newest first.
+std::vector<std::filesystem::path> LeftJournals(const std::filesystem::path& folder);
+// Takes one over and reads it (std::nullopt: a program holds it, or it is
+// gone). Throws FileError when it cannot be read.
+std::optional<LeftJournal> TakeLeftJournal(const std::filesystem::path& path);
+
+class RecoveryJournal final : private Document::Recorder {
+public:
+    // Records the changes of `document` into a journal in `folder`, named
+    // for this program; the text now (empty, as a rule) is the base.
+    RecoveryJournal(Document& document, std::filesystem::path folder);
+    // Stops recording; a journal written stays on disk (the work is not
+    // saved): Discard removes it.
+    ~RecoveryJournal();
+    RecoveryJournal(const RecoveryJournal&) = delete;
+    RecoveryJournal& operator=(const RecoveryJournal&) = delete;
+
+    // The text now is the file's (imported from it or saved to it): it is
+    // the base, and the journal so far goes.
+    void SetFileBase(const std::filesystem::path& file);
+    // The next whole new text of the document is a command's result
+    // (written as the command and its inputs) or a new base (an import,
+    // written as nothing: SetFileBase follows). Until ExpectNothing.
+    void ExpectCommand(JournalCommand command, std::string_view source, std::string_view replacement);
+    void ExpectBase() noexcept;
+    void ExpectNothing() noexcept;
+
+    // Makes what was written durable.
+    void Sync() noexcept;
+    // The work is dropped or saved: the journal goes, until the next change.
+    void Discard() noexcept;
+
+    // Rebuilds the left journal's work in the document (its base, then its
+    // steps up to the first that cannot be taken), and goes on writing in
+    // it; how many of its steps were taken. Needs the base's text.
+    std::size_t Restore(LeftJournal left);
+
+    // Whether a journal is being written, its file and its size.
+    bool Writing() const noexcept { return writer_ != nullptr; }
+    std::filesystem::path Path() const;
+    std::uint64_t Size() const noexcept;
+    // Why writing the journal failed, once (empty: it has not). Writing
+    // stops until the next base.
+    std::string TakeFailure();
+
+private:
+    void Replaced(std::size_t pos, std::size_t removed, std::string_view inserted, bool typing,
+                  bool joined) noexcept override;
+    void TextSet(std::size_t old_length) noexcept override;
+    void StepTaken(bool undo, const Document::Change& change) noexcept override;
+    void TypingEnded() noexcept override;
+
+    // Appends the step `make` makes, starting the journal first when there
+    // is none; nothing while replaying or after a failure.
+    template <class MakeStep>
+    void Write(MakeStep make) noexcept;
+    void Fail(const std::string& why) noexcept;
+    void Reset() noexcept;
+
+    enum class Expected { Nothing, Command, Base };
+
+    Document& document_;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    JournalBase base_;
+    std::unique_ptr<JournalWriter> writer_;
+    Expected expected_ = Expected::Nothing;
+    JournalStep command_;
+    bool replaying_ = false;
+    bool failed_ = false;
+    std::string failure_;
+    // The journal's own history against the document's: how many of the
+    // steps the document can undo (from the last) and redo (from the next)
+    // the journal's history has too, and whether typing is open in it.
+    std::size_t mirrored_undo_ = 0;
+    std::size_t mirrored_redo_ = 0;
+    bool typing_open_ = false;
+};
+
+}  // namespace wexlor

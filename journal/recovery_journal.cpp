@@ -1,0 +1,338 @@
+#include "wexlor/recovery_journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <random>
+#include <system_error>
+
+#include "wexlor/textfile.h"
+
+namespace wexlor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSuffix = ".wxjournal";
+
+// Seconds since 1970 of a file's last change (0 when it cannot be told).
+std::time_t LastWritten(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_time_type when = fs::last_write_time(path, ec);
+    if (ec)
+        return 0;
+    const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        when - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    return std::chrono::system_clock::to_time_t(system);
+}
+
+std::string NameBytes(const fs::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+fs::path NameOf(const std::string& bytes) { return fs::path(std::u8string(bytes.begin(), bytes.end())); }
+
+// The text a file base began with, read from the file as it is now: as
+// the import makes it, or byte for byte (a saved file); none when neither
+// is what it was.
+std::optional<std::string> FileAsItWas(const JournalBase& base)
+{
+    try {
+        const fs::path file = NameOf(base.file);
+        std::string imported = LoadTextFile(file).TakeBytes();
+        if (JournalChecksum(imported) == base.checksum)
+            return imported;
+        std::string bytes = ReadTextFile(file).content;
+        if (bytes.size() == base.file_size && JournalChecksum(bytes) == base.checksum)
+            return bytes;
+    } catch (const FileError&) {
+        // gone, or unreadable: changed, as far as the journal can tell
+    }
+    return std::nullopt;
+}
+
+// A name no other journal has: the time and a random number.
+fs::path NewJournalName(const fs::path& folder)
+{
+    std::random_device random;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    char name[64];
+    std::snprintf(name, sizeof name, "unsaved-%llx-%08x%08x",
+                  static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
+                  random(), random());
+    return folder / (std::string(name) + std::string(kSuffix));
+}
+
+}  // namespace
+
+std::vector<fs::path> LeftJournals(const fs::path& folder)
+{
+    std::vector<std::pair<fs::file_time_type, fs::path>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::error_code kind;
+        if (path.extension() != fs::path(kSuffix) || !it->is_regular_file(kind) || JournalInUse(path))
+            continue;
+        std::error_code time;
+        found.emplace_back(fs::last_write_time(path, time), path);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<fs::path> paths;
+    for (auto& entry : found)
+        paths.push_back(std::move(entry.second));
+    return paths;
+}
+
+std::optional<LeftJournal> TakeLeftJournal(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return std::nullopt;  // taken and dropped by another program meanwhile
+    LeftJournal left;
+    left.file = JournalWriter::TakeOver(path);
+    if (!left.file)
+        return std::nullopt;
+    left.content = DecodeJournal(left.file->ReadAll());
+    left.last_change = LastWritten(path);
+    if (!left.content.has_base)
+        return left;
+    const JournalBase& base = left.content.base;
+    const bool has_copy = JournalChecksum(base.text) == base.checksum;
+    if (base.kind == JournalBase::Kind::Snapshot) {
+        left.base_text = base.text;
+    } else if (std::optional<std::string> file = FileAsItWas(base)) {
+        left.base_text = std::move(file);
+    } else {
+        left.base_changed = true;
+        if (has_copy)
+            left.base_text = base.text;
+    }
+    return left;
+}
+
+// ---- the journal of the document --------------------------------------------
+
+RecoveryJournal::RecoveryJournal(Document& document, fs::path folder) : document_(document), folder_(std::move(folder))
+{
+    base_.kind = JournalBase::Kind::Snapshot;
+    base_.text = std::string(document_.View());
+    document_.SetRecorder(this);
+}
+
+RecoveryJournal::~RecoveryJournal() { document_.SetRecorder(nullptr); }
+
+void RecoveryJournal::Reset() noexcept
+{
+    mirrored_undo_ = 0;
+    mirrored_redo_ = 0;
+    typing_open_ = false;
+}
+
+void RecoveryJournal::SetFileBase(const fs::path& file)
+{
+    Discard();
+    const std::string_view text = document_.View();
+    JournalBase base;
+    base.kind = JournalBase::Kind::File;
+    base.file = NameBytes(fs::absolute(file));
+    std::error_code ec;
+    base.file_size = fs::file_size(file, ec);
+    base.file_time = static_cast<std::int64_t>(LastWritten(file));
+    base.checksum = JournalChecksum(text);
+    if (text.size() <= kBaseCopyLimit)
+        base.text = std::string(text);
+    base_ = std::move(base);
+    failed_ = false;
+}
+
+void RecoveryJournal::ExpectCommand(JournalCommand command, std::string_view source, std::string_view replacement)
+{
+    command_ = JournalStep{};
+    command_.kind = JournalStep::Kind::Command;
+    command_.command = command;
+    command_.source = std::string(source);
+    command_.replacement = std::string(replacement);
+    expected_ = Expected::Command;
+}
+
+void RecoveryJournal::ExpectBase() noexcept { expected_ = Expected::Base; }
+void RecoveryJournal::ExpectNothing() noexcept { expected_ = Expected::Nothing; }
+
+fs::path RecoveryJournal::Path() const { return writer_ ? writer_->Path() : fs::path(); }
+std::uint64_t RecoveryJournal::Size() const noexcept { return writer_ ? writer_->Size() : 0; }
+
+std::string RecoveryJournal::TakeFailure()
+{
+    std::string failure;
+    failure.swap(failure_);
+    return failure;
+}
+
+void RecoveryJournal::Fail(const std::string& why) noexcept
+{
+    failed_ = true;
+    try {
+        failure_ = why;
+    } catch (...) {
+        // no memory for the words: the failure is still kept
+    }
+}
+
+template <class MakeStep>
+void RecoveryJournal::Write(MakeStep make) noexcept
+{
+    if (replaying_ || failed_)
+        return;
+    try {
+        const JournalStep step = make();
+        if (!writer_)
+            writer_ = std::make_unique<JournalWriter>(NewJournalName(folder_), base_);
+        writer_->Append(step);
+    } catch (const std::exception& failure) {
+        // The journal stays as far as it is whole (held: no other program
+        // offers it while this one runs); nothing more is written.
+        Fail(failure.what());
+    }
+}
+
+void RecoveryJournal::Sync() noexcept
+{
+    if (!writer_ || failed_)
+        return;
+    try {
+        writer_->Sync();
+    } catch (const std::exception& failure) {
+        Fail(failure.what());
+    }
+}
+
+void RecoveryJournal::Discard() noexcept
+{
+    if (writer_) {
+        writer_->Remove();
+        writer_.reset();
+    }
+    Reset();
+}
+
+// ---- what the document tells ---------------------------------------------------
+
+void RecoveryJournal::Replaced(std::size_t pos, std::size_t removed, std::string_view inserted, bool typing,
+                               bool joined) noexcept
+{
+    Write([&] {
+        JournalStep step;
+        step.pos = pos;
+        step.removed = removed;
+        step.typing = typing;
+        step.bytes = std::string(inserted);
+        return step;
+    });
+    // Joined to the step before: the journal's history joins it too, or
+    // (typing begun before the journal's start) makes a step of its own
+    // while no step of the document's is the journal's (nothing mirrored).
+    if (!joined)
+        ++mirrored_undo_;
+    mirrored_redo_ = 0;
+    typing_open_ = typing;
+}
+
+void RecoveryJournal::TextSet(std::size_t old_length) noexcept
+{
+    switch (expected_) {
+    case Expected::Base:
+        return;  // the journal goes with its base: SetFileBase follows
+    case Expected::Command:
+        Write([&] { return command_; });
+        break;
+    case Expected::Nothing:
+        Write([&] {
+            JournalStep step;
+            step.removed = old_length;
+            step.bytes = std::string(document_.View());
+            return step;
+        });
+        break;
+    }
+    ++mirrored_undo_;
+    mirrored_redo_ = 0;
+    typing_open_ = false;
+}
+
+void RecoveryJournal::StepTaken(bool undo, const Document::Change& change) noexcept
+{
+    std::size_t& from = undo ? mirrored_undo_ : mirrored_redo_;
+    std::size_t& to = undo ? mirrored_redo_ : mirrored_undo_;
+    if (from > 0) {
+        Write([&] {
+            JournalStep step;
+            step.kind = undo ? JournalStep::Kind::Undo : JournalStep::Kind::Redo;
+            return step;
+        });
+        --from;
+        ++to;
+    } else {
+        // A step the journal's history lacks: written as what it did, a new
+        // step on top of the journal's history, which is then like none of
+        // the document's.
+        Write([&] {
+            JournalStep step;
+            step.pos = change.pos;
+            step.removed = change.removed;
+            step.bytes = document_.Bytes(change.pos, change.inserted);
+            return step;
+        });
+        mirrored_undo_ = 0;
+        mirrored_redo_ = 0;
+    }
+    typing_open_ = false;
+}
+
+void RecoveryJournal::TypingEnded() noexcept
+{
+    if (!typing_open_)
+        return;
+    Write([] {
+        JournalStep step;
+        step.kind = JournalStep::Kind::EndTyping;
+        return step;
+    });
+    typing_open_ = false;
+}
+
+// ---- recovery ------------------------------------------------------------------
+
+std::size_t RecoveryJournal::Restore(LeftJournal left)
+{
+    if (!left.base_text || !left.content.has_base)
+        throw FileError("The recovery journal \"" + NameBytes(left.file->Path()) + "\" has no text to start from");
+    Discard();
+    struct Replaying {
+        bool& flag;
+        Expected& expected;
+        ~Replaying()
+        {
+            flag = false;
+            expected = Expected::Nothing;
+        }
+    } replaying{replaying_, expected_};
+    replaying_ = true;
+    expected_ = Expected::Base;
+    document_.SetText(std::move(*left.base_text));
+    expected_ = Expected::Nothing;
+    document_.MarkSaved();
+    base_ = left.content.base;
+    failed_ = false;
+    Reset();
+    const std::size_t applied = ReplayJournal(left.content.steps, document_);
+    left.file->CutTo(left.content.ends[applied]);
+    writer_ = std::move(left.file);
+    return applied;
+}
+
+}  // namespace wexlor
