@@ -550,8 +550,9 @@ void TForm1::Start(const std::filesystem::path& file)
     if (file.empty())
         return;
     if (restored) {
-        ShowMessage(this, NarrowFromQString(windowTitle()),
-                    NarrowFromQString(QStringLiteral("已恢复上次未保存的修改，因此没有导入 %1。").arg(QtFileName(file))));
+        ShowMessage(
+            this, NarrowFromQString(windowTitle()),
+            NarrowFromQString(QStringLiteral("已恢复上次未保存的修改，因此没有导入 %1。").arg(QtFileName(file))));
         return;
     }
     OpenFile(file);
@@ -571,8 +572,10 @@ bool TForm1::OfferJournal(const std::filesystem::path& path)
     const QString name = base.kind == JournalBase::Kind::File
                              ? QtFileName(std::filesystem::path(std::u8string(base.file.begin(), base.file.end())))
                              : QStringLiteral("（未保存的新文档）");
-    QString text = QStringLiteral("上次未保存的修改可以恢复。\n\n文件：%1\n最后修改：%2")
-                       .arg(name, QDateTime::fromSecsSinceEpoch(left->last_change).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QString text =
+        QStringLiteral("上次未保存的修改可以恢复。\n\n文件：%1\n最后修改：%2")
+            .arg(name,
+                 QDateTime::fromSecsSinceEpoch(left->last_change).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     if (left->base_changed)
         text += left->base_text ? QStringLiteral("\n\n原文件此后已被更改，将从恢复文件中保存的原文恢复。")
                                 : QStringLiteral("\n\n原文件此后已被更改，这些修改无法恢复。");
@@ -598,7 +601,8 @@ bool TForm1::OfferJournal(const std::filesystem::path& path)
     RichEdit1->Rebuild([&](Document&) { applied = journal_->Restore(std::move(*left)); });
     if (applied < steps)
         ShowMessage(this, NarrowFromQString(windowTitle()),
-                    NarrowFromQString(QStringLiteral("恢复文件中有 %1 步修改无法重做，已恢复到此前的一步。").arg(steps - applied)));
+                    NarrowFromQString(
+                        QStringLiteral("恢复文件中有 %1 步修改无法重做，已恢复到此前的一步。").arg(steps - applied)));
     return true;
 }
 

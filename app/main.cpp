@@ -88,7 +88,8 @@ int main(int argc, char* argv[])
     // Work left by a program that died is offered first, then a file named
     // on the command line is imported (Qt has taken its own options out).
     const QStringList arguments = QApplication::arguments();
-    const std::filesystem::path file = arguments.size() > 1 ? wexlor::NativePath(arguments.at(1)) : std::filesystem::path();
+    const std::filesystem::path file =
+        arguments.size() > 1 ? wexlor::NativePath(arguments.at(1)) : std::filesystem::path();
     QTimer::singleShot(0, &form, [&form, file] { form.Start(file); });
     app.exec();
     return 0;

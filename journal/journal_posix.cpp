@@ -38,9 +38,9 @@ int OpenLocked(const std::filesystem::path& path, int* fd)
         return errno;
     struct stat st {};
     const int error = ::flock(*fd, LOCK_EX | LOCK_NB) != 0 ? errno
-                      : ::fstat(*fd, &st) != 0         ? errno
-                      : !S_ISREG(st.st_mode)           ? EINVAL
-                                                       : 0;
+                      : ::fstat(*fd, &st) != 0             ? errno
+                      : !S_ISREG(st.st_mode)               ? EINVAL
+                                                           : 0;
     if (error != 0) {
         ::close(*fd);
         *fd = -1;

@@ -35,7 +35,10 @@
 #include "form1.h"
 #include "skin.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/journal.h"
+#include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
+#include "wexlor/textops.h"
 
 using namespace wexlor;
 
@@ -151,6 +154,17 @@ class WindowTest : public QObject {
 private:
     std::unique_ptr<TForm1> form;
     QList<QUrl> openedUrls;
+    QTemporaryDir states;  // each test's state folder (its journals) is its own, in here
+
+    // The journals in the state folder, held by a running program or not.
+    static QStringList JournalFiles()
+    {
+        QStringList found;
+        for (const QFileInfo& file :
+             QDir(QtFileName(StateFolder())).entryInfoList({QStringLiteral("*.wxjournal")}, QDir::Files))
+            found << file.absoluteFilePath();
+        return found;
+    }
 
     QPlainTextEdit* Editor(const char* name) const { return form->findChild<QPlainTextEdit*>(QLatin1String(name)); }
     DocumentEditor* Doc() const { return form->findChild<DocumentEditor*>(QStringLiteral("RichEdit1")); }
@@ -188,6 +202,10 @@ private slots:
 
     void init()
     {
+        const QByteArray state =
+            QDir(states.path()).filePath(QLatin1String(QTest::currentTestFunction())).toLocal8Bit();
+        qputenv("XDG_STATE_HOME", state);
+        qputenv("LOCALAPPDATA", state);
         form = std::make_unique<TForm1>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -944,6 +962,114 @@ private slots:
         Invoke("Timer1Timer");
         QTest::mouseClick(Button("Button2"), Qt::LeftButton);
         QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+    }
+
+    // The journal follows the work: none while nothing is unsaved, one from
+    // the first key typed (a command in it as the command, never its
+    // result), none once the work is saved.
+    void unsavedWorkIsJournaledUntilSaved()
+    {
+        QVERIFY(JournalFiles().isEmpty());
+        Doc()->setFocus();
+        QTest::keyClicks(Doc(), QStringLiteral("ab"));
+        QCOMPARE(JournalFiles().size(), 1);
+        const QString journal = JournalFiles().first();
+        QVERIFY(JournalInUse(NativePath(journal)));
+        Invoke("Timer1Timer");
+        QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+        QCOMPARE(DocumentBytes(), QByteArray("AB"));
+        const JournalContent content = DecodeJournal(ReadJournalBytes(NativePath(journal)));
+        QVERIFY(!content.steps.empty());
+        QCOMPARE(int(content.steps.back().kind), int(JournalStep::Kind::Command));
+        QCOMPARE(int(content.steps.back().command), int(JournalCommand::UpperCase));
+
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("saved.txt"));
+        AnswerFileDialog([this] { QTest::mouseClick(Button("Button3"), Qt::LeftButton); }, file);
+        QCOMPARE(ReadFile(file), QByteArray("AB"));
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(JournalFiles().isEmpty());
+        QTest::keyClick(Doc(), Qt::Key_C);  // unsaved again: a journal over the saved file
+        QCOMPARE(JournalFiles().size(), 1);
+        QCOMPARE(
+            DecodeJournal(ReadJournalBytes(NativePath(JournalFiles().first()))).base.file,
+            std::string(reinterpret_cast<const char*>(std::filesystem::absolute(NativePath(file)).u8string().c_str())));
+    }
+
+    // At start the work a program that died left is offered first, then a
+    // file named on the command line is imported (not over restored work).
+    void leftWorkIsOfferedAtStart_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("journalStays");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("restore") << QStringLiteral("恢复") << QByteArray("\xd6\xd0\xce\xc4 WORK") << true << 2;
+        QTest::newRow("discard") << QStringLiteral("放弃") << QByteArray("named") << false << 1;
+        QTest::newRow("later") << QStringLiteral("以后再说") << QByteArray("named") << true << 1;
+    }
+    void leftWorkIsOfferedAtStart()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QByteArray, document);
+        QFETCH(bool, journalStays);
+        QFETCH(int, boxes);
+        std::filesystem::path left;
+        {
+            Document work;
+            RecoveryJournal journal(work, StateFolder());
+            work.Replace(0, 0, "\xd6\xd0\xce\xc4 work", true);
+            journal.ExpectCommand(JournalCommand::UpperCase, {}, {});
+            work.SetText(ToUpperCase(work.View()).TakeBytes());
+            journal.ExpectNothing();
+            left = journal.Path();
+        }  // its program died
+        QTemporaryDir folder;
+        const QString named = folder.filePath(QStringLiteral("named.txt"));
+        WriteFile(named, "named");
+
+        QStringList texts;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                if (texts.size() == 1 ? button->text() == choice : true) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        answer.start();
+        form->Start(NativePath(named));
+        answer.stop();
+        QCOMPARE(texts.size(), boxes);
+        QVERIFY2(texts[0].contains(QStringLiteral("上次未保存的修改可以恢复")), qPrintable(texts[0]));
+        QVERIFY(texts[0].contains(QStringLiteral("最后修改：")));
+        QCOMPARE(DocumentBytes(), document);
+        QCOMPARE(QFile::exists(QtFileName(left)), journalStays);
+        if (choice == QStringLiteral("恢复")) {
+            QVERIFY(texts[1].contains(QStringLiteral("named.txt")));
+            QVERIFY(JournalInUse(left));  // taken over: the restored work goes on in it
+            QTest::keyClick(Doc(), Qt::Key_End);
+            QTest::keyClick(Doc(), Qt::Key_X);
+            Document rebuilt;
+            const JournalContent content = DecodeJournal(ReadJournalBytes(left));
+            rebuilt.SetText(content.base.text);
+            ReplayJournal(content.steps, rebuilt);
+            QCOMPARE(QByteArray(rebuilt.View().data(), qsizetype(rebuilt.View().size())), document + "x");
+            // Closed without saving after the question: the journal goes.
+            WhenModalOpens<QMessageBox>([](QWidget* modal) {
+                for (QAbstractButton* button : qobject_cast<QMessageBox*>(modal)->buttons())
+                    if (button->text() == QStringLiteral("不保存"))
+                        button->click();
+            });
+            QVERIFY(form->close());
+            QVERIFY(!QFile::exists(QtFileName(left)));
+        }
     }
 
     void startupWarningsArePrintedOnceTheWindowRuns()
