@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -105,11 +106,17 @@ private:
     }
     QByteArray Text() { return Bytes(editor->Text()); }
 
+    QTemporaryDir states;
+
 private slots:
     void initTestCase()
     {
         LoadChineseTranslations(*qApp);
         ApplySkin(*qApp);
+        // The windows made here keep their recovery journals in here.
+        QVERIFY(states.isValid());
+        qputenv("XDG_STATE_HOME", states.path().toLocal8Bit());
+        qputenv("LOCALAPPDATA", states.path().toLocal8Bit());
     }
 
     void init()

@@ -59,9 +59,11 @@ def write_file(name, data):
     return path
 
 
-def start(wexlor, path, env=None):
-    """The program importing path: its process, its application and its document on the bus."""
-    process = subprocess.Popen([wexlor, path], env=env or dict(os.environ))
+def start(wexlor, path, env=None, state=None):
+    """The program importing path: its process, its application and its document on the bus.
+    Its state folder (the recovery journals) is `state`, else a fresh one."""
+    env = dict(env or os.environ, XDG_STATE_HOME=state or tempfile.mkdtemp())
+    process = subprocess.Popen([wexlor, path], env=env)
     app = None
 
     def found():
