@@ -34,6 +34,7 @@
 #include "form1.h"
 #include "peak_memory.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
 
@@ -109,9 +110,14 @@ struct Window {
     TForm1 form;
     DocumentEditor* document = form.findChild<DocumentEditor*>(QStringLiteral("RichEdit1"));
 
-    Window()
+    // `journal`: the recovery journal records the work, as in the program
+    // (its second's sync is left out here); else it is off, for the anchor.
+    explicit Window(bool journal = true)
     {
         form.findChild<QTimer*>(QStringLiteral("Timer1"))->stop();  // ticks are called by hand here
+        form.findChild<QTimer*>(QStringLiteral("JournalTimer"))->stop();
+        if (!journal)
+            document->RecordedModel().SetRecorder(nullptr);
         form.show();
         QApplication::processEvents();
     }
@@ -195,6 +201,29 @@ double TypingAtTheEnd(Window& window, std::string text)
     std::vector<double> times = TypeAtTheCaret(window, 15);
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The median time of typing a character at the end of a text imported from
+// `file` (so that the journal's base is the file) and its repaint.
+double TypingAtTheEndOf(Window& window, const fs::path& file)
+{
+    window.form.OpenFile(file);
+    window.document->setFocus();
+    window.Key(Qt::Key_End, Qt::ControlModifier);
+    window.Paint();
+    std::vector<double> times = TypeAtTheCaret(window, 15);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The journals in the state folder.
+std::vector<fs::path> Journals()
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(StateFolder()))
+        if (entry.path().extension() == ".wxjournal")
+            found.push_back(entry.path());
+    return found;
 }
 
 // With a screen reader listening: the median time of a character typed at
@@ -311,10 +340,59 @@ int Scale(int argc, char* argv[])
         window.document->SetText({});
         fs::remove(file);
     }
-    for (const Row& row : rows)
-        std::printf("%-62s %10.3f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal,
-                    row.value <= row.goal ? "ok" : "MISSED");
-    return 0;
+    {
+        // The recovery journal at 1 GB: typing with it against without it;
+        // its size after 10,000 keys; restoring that work against importing
+        // the file it began with.
+        const fs::path file = WriteTemp("journal.txt", RealText(1024 * kMB, "\n"));
+        double with = 0;
+        {
+            Window journaled;
+            with = TypingAtTheEndOf(journaled, file);
+            for (int i = 0; i < 10000 - 15; ++i) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+                QApplication::sendEvent(journaled.document, &press);
+            }
+            const std::vector<fs::path> journals = Journals();
+            const double size = journals.size() == 1 ? static_cast<double>(fs::file_size(journals[0])) : 1e18;
+            rows.push_back({"journal after 10,000 keys at 1 GB (MB)", size / kMB, 1});
+            const fs::path left = fs::temp_directory_path() / ("wexlor-window-bench-left-" + std::to_string(getpid()));
+            fs::create_directories(left);
+            fs::copy_file(journals.at(0), left / "left.wxjournal", fs::copy_options::overwrite_existing);
+            double restore = 0;
+            double import = 0;
+            {
+                Document restored;
+                RecoveryJournal journal(restored, left);
+                restore = Seconds([&] { journal.Restore(std::move(*TakeLeftJournal(left / "left.wxjournal"))); });
+                if (restored.Length() != journaled.document->Text().size())
+                    std::printf("the restored text is not the work\n");
+                journal.Discard();
+            }
+            {
+                Document imported;
+                import = Seconds([&] { imported.SetText(LoadTextFile(file).TakeBytes());
+            });
+        }
+        fs::remove_all(left);
+        std::printf("restoring 1 GB with 10,000 steps: %.2f s, importing it: %.2f s\n", restore, import);
+        rows.push_back({"restore 1 GB with 10,000 steps / import of 1 GB", restore / import, 1.5});
+        journaled.document->SetText({});
+    }
+    double without = 0;
+    {
+        Window plain(false);
+        without = TypingAtTheEndOf(plain, file);
+        plain.document->SetText({});
+    }
+    std::printf("typing at the end of 1 GB: %.3f ms with the journal, %.3f ms without\n", with * 1e3, without * 1e3);
+    rows.push_back({"typing + repaint at the end of 1 GB, journal / none", with / without, 1.1});
+    fs::remove(file);
+}
+for (const Row& row : rows)
+    std::printf("%-62s %10.3f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal,
+                row.value <= row.goal ? "ok" : "MISSED");
+return 0;
 }
 
 // The table of rows, each against its goal.
@@ -337,6 +415,17 @@ int PrintRows(const std::vector<Row>& rows)
 
 int main(int argc, char* argv[])
 {
+    // The recovery journals go to a folder of this run's own.
+    const fs::path state = fs::temp_directory_path() / ("wexlor-window-bench-state-" + std::to_string(getpid()));
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    struct RemoveState {
+        fs::path folder;
+        ~RemoveState()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } remove_state{state};
     if (argc == 3 && std::strcmp(argv[1], "--import-peak") == 0)
         return ImportPeak(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--scale") == 0)
@@ -417,6 +506,32 @@ int main(int argc, char* argv[])
             },
             [&] { (void)Count(crlf, "absent"); });
         rows.push_back({"Replace without a match in the window / Count alone", m.Ratio(), 1.2});
+    }
+
+    // The recovery journal: a command on 50 MB, and typing at its end, with
+    // the journal against a window without one (each imported from the file,
+    // as the user has it; the first change starts the journal).
+    {
+        Window plain(false);
+        const Measured m = MedianPair(
+            kRuns,
+            [&] {
+                window.form.OpenFile(crlf_file);
+                plain.form.OpenFile(crlf_file);
+            },
+            [&] {
+                window.Invoke("Button2Click");
+                window.Paint();
+            },
+            [&] {
+                plain.Invoke("Button2Click");
+                plain.Paint();
+            });
+        rows.push_back({"upper case on 50 MB, journal / none", m.Ratio(), 1.05});
+        const double with = TypingAtTheEndOf(window, lf_file);
+        const double without = TypingAtTheEndOf(plain, lf_file);
+        rows.push_back({"typing + repaint at the end of 50 MB, journal / none", with / without, 1.1});
+        plain.document->SetText({});
     }
 
     // Ctrl+End and a repaint: 50 MB (each kind) vs 1 KB.

@@ -22,8 +22,7 @@ void FailIf(int error, const std::filesystem::path& path)
 JournalWriter::JournalWriter(const std::filesystem::path& path, const JournalBase& base) : path_(path)
 {
     FailIf(journal_file::CreateLocked(path, &fd_), path);
-    Write(EncodeJournalStart(base));
-    Sync();
+    Write(EncodeJournalStart(base));  // durable with the first Sync, as the steps after it
 }
 
 std::unique_ptr<JournalWriter> JournalWriter::TakeOver(const std::filesystem::path& path)
