@@ -161,7 +161,7 @@ int ImportPeak(int argc, char* argv[])
     QApplication app(argc, argv);
     Window window;
     const long before = MaxRssKiB();
-    WriteEditor(window.document, LoadTextFile(argv[2]));
+    window.form.OpenFile(argv[2]);
     window.Paint();
     const long after = MaxRssKiB();
     std::printf("%.0f\n",
@@ -203,17 +203,48 @@ double TypingAtTheEnd(Window& window, std::string text)
     return times[times.size() / 2];
 }
 
-// The median time of typing a character at the end of a text imported from
-// `file` (so that the journal's base is the file) and its repaint.
-double TypingAtTheEndOf(Window& window, const fs::path& file)
+// One character typed at the end and its repaint, in each window in turn,
+// after `file` was imported into both: the medians (each window's text is
+// as warm as the other's).
+Measured TypingInTurn(Window& ours, Window& anchor, const fs::path& file)
 {
-    window.form.OpenFile(file);
-    window.document->setFocus();
-    window.Key(Qt::Key_End, Qt::ControlModifier);
-    window.Paint();
-    std::vector<double> times = TypeAtTheCaret(window, 15);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    for (Window* window : {&ours, &anchor}) {
+        window->form.OpenFile(file);
+        window->Key(Qt::Key_End, Qt::ControlModifier);
+        window->Paint();
+    }
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < 31; ++i) {
+        a.push_back(TypeAtTheCaret(ours, 1)[0]);
+        b.push_back(TypeAtTheCaret(anchor, 1)[0]);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+// A command (a slot) in each window in turn, each right after `file` was
+// imported into it: the medians.
+Measured CommandInTurn(Window& ours, Window& anchor, const fs::path& file, const char* slot, int runs)
+{
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i <= runs; ++i) {
+        for (auto [window, times] : {std::pair{&ours, &a}, std::pair{&anchor, &b}}) {
+            window->form.OpenFile(file);
+            window->Paint();
+            const double time = Seconds([&] {
+                window->Invoke(slot);
+                window->Paint();
+            });
+            if (i > 0)  // the first of each is a warm-up
+                times->push_back(time);
+        }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 // The journals in the state folder.
@@ -312,7 +343,9 @@ double AnswerAfterImport(Window& window, const fs::path& file)
 int Scale(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    Window window;
+    // Texts are set directly here, standing in for imports: without the
+    // journal, which would write them whole (its rows are below).
+    Window window(false);
     std::vector<Row> rows;
     const double small = TypingAtTheEnd(window, RealText(kMB, "\r\n"));
     const double large = TypingAtTheEnd(window, RealText(1024 * kMB, "\r\n"));
@@ -345,11 +378,14 @@ int Scale(int argc, char* argv[])
         // its size after 10,000 keys; restoring that work against importing
         // the file it began with.
         const fs::path file = WriteTemp("journal.txt", RealText(1024 * kMB, "\n"));
-        double with = 0;
         {
             Window journaled;
-            with = TypingAtTheEndOf(journaled, file);
-            for (int i = 0; i < 10000 - 15; ++i) {
+            const Measured typing = TypingInTurn(journaled, window, file);
+            std::printf("typing at the end of 1 GB: %.3f ms with the journal, %.3f ms without\n", typing.ours * 1e3,
+                        typing.anchor * 1e3);
+            rows.push_back({"typing + repaint at the end of 1 GB, journal / none", typing.Ratio(), 1.1});
+            window.document->SetText({});
+            for (int i = 0; i < 10000 - 31; ++i) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
                 QApplication::sendEvent(journaled.document, &press);
             }
@@ -360,39 +396,29 @@ int Scale(int argc, char* argv[])
             fs::create_directories(left);
             fs::copy_file(journals.at(0), left / "left.wxjournal", fs::copy_options::overwrite_existing);
             double restore = 0;
-            double import = 0;
+            double importing = 0;
             {
                 Document restored;
                 RecoveryJournal journal(restored, left);
                 restore = Seconds([&] { journal.Restore(std::move(*TakeLeftJournal(left / "left.wxjournal"))); });
-                if (restored.Length() != journaled.document->Text().size())
+                if (restored.View() != journaled.document->Text())
                     std::printf("the restored text is not the work\n");
                 journal.Discard();
             }
             {
                 Document imported;
-                import = Seconds([&] { imported.SetText(LoadTextFile(file).TakeBytes());
-            });
-        }
-        fs::remove_all(left);
-        std::printf("restoring 1 GB with 10,000 steps: %.2f s, importing it: %.2f s\n", restore, import);
-        rows.push_back({"restore 1 GB with 10,000 steps / import of 1 GB", restore / import, 1.5});
-        journaled.document->SetText({});
+                importing = Seconds([&] { imported.SetText(LoadTextFile(file).TakeBytes()); });
+            }
+            fs::remove_all(left);
+            std::printf("restoring 1 GB with 10,000 steps: %.2f s, importing it: %.2f s\n", restore, importing);
+            rows.push_back({"restore 1 GB with 10,000 steps / import of 1 GB", restore / importing, 1.5});
+        }  // its journal stays, and goes with the state folder
+        fs::remove(file);
     }
-    double without = 0;
-    {
-        Window plain(false);
-        without = TypingAtTheEndOf(plain, file);
-        plain.document->SetText({});
-    }
-    std::printf("typing at the end of 1 GB: %.3f ms with the journal, %.3f ms without\n", with * 1e3, without * 1e3);
-    rows.push_back({"typing + repaint at the end of 1 GB, journal / none", with / without, 1.1});
-    fs::remove(file);
-}
-for (const Row& row : rows)
-    std::printf("%-62s %10.3f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal,
-                row.value <= row.goal ? "ok" : "MISSED");
-return 0;
+    for (const Row& row : rows)
+        std::printf("%-62s %10.3f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal,
+                    row.value <= row.goal ? "ok" : "MISSED");
+    return 0;
 }
 
 // The table of rows, each against its goal.
@@ -431,11 +457,18 @@ int main(int argc, char* argv[])
     if (argc == 2 && std::strcmp(argv[1], "--scale") == 0)
         return Scale(argc, argv);
     QApplication app(argc, argv);
-    Window window;
+    // Imports as the user makes them, with the recovery journal on.
+    Window journaled;
+    // Texts are set directly for the other rows, standing in for imports:
+    // without the journal, which would write them whole (its own rows
+    // measure it against a window without one).
+    Window window(false);
     std::vector<Row> rows;
     // --import: the import rows alone, with more runs (they are the noisiest).
+    // --journal: the recovery journal's rows alone, with more runs.
     const bool import_only = argc == 2 && std::strcmp(argv[1], "--import") == 0;
-    const int kRuns = import_only ? 11 : 5;
+    const bool journal_only = argc == 2 && std::strcmp(argv[1], "--journal") == 0;
+    const int kRuns = import_only || journal_only ? 11 : 5;
 
     const std::string crlf = RealText(50 * kMB, "\r\n");
     const std::string lf = RealText(50 * kMB, "\n");
@@ -455,16 +488,35 @@ int main(int argc, char* argv[])
     }
     const fs::path utf8_file = WriteTemp("utf8.txt", utf8);
 
+    // The recovery journal: a command on 50 MB, and typing at its end, with
+    // the journal against a window without one (each imported from the file,
+    // as the user has it; the first change starts the journal).
+    auto journal_rows = [&](int runs) {
+        const Measured upper = CommandInTurn(journaled, window, crlf_file, "Button2Click", runs);
+        std::printf("upper case on 50 MB: %.1f ms with the journal, %.1f ms without\n", upper.ours * 1e3,
+                    upper.anchor * 1e3);
+        rows.push_back({"upper case on 50 MB, journal / none", upper.Ratio(), 1.05});
+        const Measured typing = TypingInTurn(journaled, window, lf_file);
+        rows.push_back({"typing + repaint at the end of 50 MB, journal / none", typing.Ratio(), 1.1});
+        journaled.form.OpenFile(flat_file);  // its journal goes; no more is written
+    };
+    if (journal_only) {
+        journal_rows(kRuns);
+        for (const fs::path& file : {crlf_file, lf_file, flat_file, utf8_file})
+            fs::remove(file);
+        return PrintRows(rows);
+    }
+
     // Import until the first paint vs LoadTextFile alone.
     double import_crlf = 0;
     double import_lf = 0;
     for (const auto& [name, file] :
          {std::pair{"CR LF", crlf_file}, std::pair{"LF", lf_file}, std::pair{"no line break", flat_file}}) {
         const Measured m = MedianPair(
-            kRuns, [&] { window.document->SetText({}); },
+            kRuns, [&] { journaled.document->SetText({}); },
             [&] {
-                WriteEditor(window.document, LoadTextFile(file));
-                window.Paint();
+                journaled.form.OpenFile(file);  // the journal takes the file as its base
+                journaled.Paint();
             },
             [&] { (void)LoadTextFile(file); });
         rows.push_back({std::string("import 50 MB until painted / LoadTextFile, ") + name, m.Ratio(), 1.3});
@@ -508,31 +560,7 @@ int main(int argc, char* argv[])
         rows.push_back({"Replace without a match in the window / Count alone", m.Ratio(), 1.2});
     }
 
-    // The recovery journal: a command on 50 MB, and typing at its end, with
-    // the journal against a window without one (each imported from the file,
-    // as the user has it; the first change starts the journal).
-    {
-        Window plain(false);
-        const Measured m = MedianPair(
-            kRuns,
-            [&] {
-                window.form.OpenFile(crlf_file);
-                plain.form.OpenFile(crlf_file);
-            },
-            [&] {
-                window.Invoke("Button2Click");
-                window.Paint();
-            },
-            [&] {
-                plain.Invoke("Button2Click");
-                plain.Paint();
-            });
-        rows.push_back({"upper case on 50 MB, journal / none", m.Ratio(), 1.05});
-        const double with = TypingAtTheEndOf(window, lf_file);
-        const double without = TypingAtTheEndOf(plain, lf_file);
-        rows.push_back({"typing + repaint at the end of 50 MB, journal / none", with / without, 1.1});
-        plain.document->SetText({});
-    }
+    journal_rows(kRuns);
 
     // Ctrl+End and a repaint: 50 MB (each kind) vs 1 KB.
     auto ctrl_end = [&](const std::string& text) {

@@ -303,6 +303,30 @@ TEST_F(JournalFile, WrittenPrivateLockedAndRemoved)
 }
 
 #ifndef _WIN32
+namespace {
+
+// Kills the child once it has told of `wait_for` steps (a byte each on
+// `told`); how many it told of in all.
+std::size_t KillAfter(pid_t child, int told, std::size_t wait_for)
+{
+    std::size_t seen = 0;
+    char buffer[64];
+    while (seen < wait_for) {
+        const ssize_t got = ::read(told, buffer, std::min(sizeof buffer, wait_for - seen));
+        if (got <= 0)
+            break;  // it ended: the test then finds fewer steps than it waited for
+        seen += static_cast<std::size_t>(got);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (ssize_t got; (got = ::read(told, buffer, sizeof buffer)) > 0;)
+        seen += static_cast<std::size_t>(got);
+    ::close(told);
+    return seen;
+}
+
+}  // namespace
+
 // A writer killed at a moment it does not know: its journal holds every
 // step it had logged as written (and those after), each whole.
 TEST_F(JournalFile, AWriterKilledLosesNoWrittenStep)
@@ -324,17 +348,7 @@ TEST_F(JournalFile, AWriterKilledLosesNoWrittenStep)
             }
         }
         ::close(logged[1]);
-        const std::size_t wait_for = 1 + random() % 200;
-        std::size_t seen = 0;
-        char buffer[64];
-        while (seen < wait_for) {
-            const ssize_t got = ::read(logged[0], buffer, std::min(sizeof buffer, wait_for - seen));
-            ASSERT_GT(got, 0);
-            seen += static_cast<std::size_t>(got);
-        }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(logged[0]);
+        const std::size_t seen = KillAfter(child, logged[0], 1 + random() % 200);
         const JournalContent content = DecodeJournal(ReadJournalBytes(path));
         ASSERT_TRUE(content.has_base) << run;
         ASSERT_EQ(content.problem, "") << run;  // a write to a file is never cut by a kill
@@ -423,6 +437,22 @@ TEST_F(JournalFile, UndoOfAStepBegunBeforeTheJournalIsWrittenAsItsChange)
     rebuilt.SetText(content.base.text);
     ReplayJournal(content.steps, rebuilt);
     EXPECT_EQ(rebuilt.View(), "xya");
+}
+
+// A journal that cannot be written (here its folder cannot be made) takes
+// nothing from the work: the change stands, the failure is told once, and
+// nothing more is tried until the next base.
+TEST_F(JournalFile, AJournalThatCannotBeWrittenIsToldOnce)
+{
+    const fs::path not_a_folder = Write("file", "x");
+    Document document;
+    RecoveryJournal journal(document, not_a_folder / "state");
+    document.Replace(0, 0, "ab", true);
+    document.Replace(2, 0, "c", true);
+    EXPECT_EQ(document.View(), "abc");
+    EXPECT_FALSE(journal.Writing());
+    EXPECT_NE(journal.TakeFailure().find("recovery journal"), std::string::npos);
+    EXPECT_EQ(journal.TakeFailure(), "");
 }
 
 // A journal left by a program that died is offered, restored byte for byte
@@ -538,19 +568,7 @@ TEST_F(JournalFile, KilledWorkIsRestored)
             ::pause();
         }
         ::close(told[1]);
-        const std::size_t wait_for = 1 + random() % 600;
-        std::size_t seen = 0;
-        char buffer[64];
-        while (seen < wait_for) {
-            const ssize_t got = ::read(told[0], buffer, std::min(sizeof buffer, wait_for - seen));
-            ASSERT_GT(got, 0);
-            seen += static_cast<std::size_t>(got);
-        }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        for (ssize_t got; (got = ::read(told[0], buffer, sizeof buffer)) > 0;)
-            seen += static_cast<std::size_t>(got);
-        ::close(told[0]);
+        const std::size_t seen = KillAfter(child, told[0], 1 + random() % 600);
 
         // The same work, played here up to that step and the one after.
         wexlor::testing::RecordedWork again(dir_ / ("again" + std::to_string(run)));

@@ -996,6 +996,24 @@ private slots:
             std::string(reinterpret_cast<const char*>(std::filesystem::absolute(NativePath(file)).u8string().c_str())));
     }
 
+    // A journal that cannot be written is told of once, by the second's
+    // tick, in a box; the typing stands.
+    void aJournalThatCannotBeWrittenIsTold()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("file"));
+        WriteFile(file, "x");
+        qputenv("XDG_STATE_HOME", file.toLocal8Bit());
+        qputenv("LOCALAPPDATA", file.toLocal8Bit());
+        form = std::make_unique<TForm1>();  // its state folder cannot be made
+        QTest::keyClicks(Doc(), QStringLiteral("ab"));
+        QCOMPARE(DocumentBytes(), QByteArray("ab"));
+        const SeenBox seen = RecordBox([this] { Invoke("JournalTimerTimer"); });
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.text.startsWith(QStringLiteral("无法写入恢复文件")), qPrintable(seen.text));
+        QVERIFY(!RecordBox([this] { Invoke("JournalTimerTimer"); }).shown);
+    }
+
     // At start the work a program that died left is offered first, then a
     // file named on the command line is imported (not over restored work).
     void leftWorkIsOfferedAtStart_data()
