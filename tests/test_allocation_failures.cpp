@@ -1,18 +1,24 @@
 // The document under failing memory: every allocation a change makes is
 // made to fail in turn (a counting operator new), and a change that fails
 // must leave everything as it was: the text, its lines, characters by
-// number, the history (what undo and redo then do) and the save point.
+// number, the history (what undo and redo then do) and the save point; and
+// the recovery journal that records it still rebuilds its text (or, when
+// the journal's own memory failed, says that it stopped).
 // A program of its own, as it replaces operator new for all its code.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "wexlor/document.h"
+#include "wexlor/journal.h"
+#include "wexlor/recovery_journal.h"
 
 namespace {
 
@@ -132,8 +138,11 @@ TEST(AllocationFailures, AFailedChangeLeavesTheDocumentAsItWas)
         const Observed after = Look(expected_after);
         bool succeeded = false;
         int failures = 0;
+        const std::filesystem::path state =
+            std::filesystem::temp_directory_path() / ("wexlor-allocation-" + std::to_string(std::random_device{}()));
         for (long long n = 0; !succeeded && n < 10000; ++n) {
             Document d;
+            RecoveryJournal journal(d, state);
             step.build(d);
             g_left = n;
             try {
@@ -148,7 +157,16 @@ TEST(AllocationFailures, AFailedChangeLeavesTheDocumentAsItWas)
             else
                 ASSERT_TRUE(now == before) << step.name << ": allocation " << n << " failed and the document changed";
             failures += succeeded ? 0 : 1;
+            if (journal.TakeFailure().empty()) {
+                const JournalContent content = DecodeJournal(ReadJournalBytes(journal.Path()));
+                Document rebuilt;
+                rebuilt.SetText(content.base.text);
+                ReplayJournal(content.steps, rebuilt);
+                ASSERT_EQ(rebuilt.View(), d.View()) << step.name << ": allocation " << n << " failing";
+            }
+            journal.Discard();
         }
+        std::filesystem::remove_all(state);
         EXPECT_TRUE(succeeded) << step.name;
         EXPECT_GT(failures, 0) << step.name << ": no allocation to fail";
     }
