@@ -564,8 +564,13 @@ bool TForm1::OfferJournal(const std::filesystem::path& path)
     if (!left)
         return false;  // another program has taken it meanwhile
     if (!left->content.has_base) {
-        // Killed while it was being started, or no journal at all: no work in it.
+        // Killed while it was being started, from another version, or no
+        // journal at all: nothing in it can be restored.
         left->file->Remove();
+        ShowMessage(
+            this, NarrowFromQString(windowTitle()),
+            NarrowFromQString(
+                QStringLiteral("恢复文件无法读取，其中没有可以恢复的内容，已删除：\n%1").arg(QtFileName(path))));
         return false;
     }
     const JournalBase& base = left->content.base;

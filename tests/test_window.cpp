@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -1045,6 +1046,14 @@ private slots:
         QTemporaryDir folder;
         const QString named = folder.filePath(QStringLiteral("named.txt"));
         WriteFile(named, "named");
+        // And one with nothing whole in it (not a journal): said, and removed.
+        const QString garbage = QDir(QtFileName(StateFolder())).filePath(QStringLiteral("garbage.wxjournal"));
+        WriteFile(garbage, "WEXLORJ9 not a journal");
+        {
+            QFile file(garbage);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        }
 
         QStringList texts;
         QTimer answer;
@@ -1064,9 +1073,12 @@ private slots:
         answer.start();
         form->Start(NativePath(named));
         answer.stop();
-        QCOMPARE(texts.size(), boxes);
+        QCOMPARE(texts.size(), boxes + (choice == QStringLiteral("恢复") ? 0 : 1));  // the older one comes after
         QVERIFY2(texts[0].contains(QStringLiteral("上次未保存的修改可以恢复")), qPrintable(texts[0]));
         QVERIFY(texts[0].contains(QStringLiteral("最后修改：")));
+        QCOMPARE(QFile::exists(garbage), choice == QStringLiteral("恢复"));
+        if (choice != QStringLiteral("恢复"))
+            QVERIFY(texts[1].contains(QStringLiteral("garbage.wxjournal")));
         QCOMPARE(DocumentBytes(), document);
         QCOMPARE(QFile::exists(QtFileName(left)), journalStays);
         if (choice == QStringLiteral("恢复")) {
