@@ -321,18 +321,26 @@ std::size_t RecoveryJournal::Restore(LeftJournal left)
             expected = Expected::Nothing;
         }
     } replaying{replaying_, expected_};
-    replaying_ = true;
-    expected_ = Expected::Base;
-    document_.SetText(std::move(*left.base_text));
-    expected_ = Expected::Nothing;
-    document_.MarkSaved();
-    base_ = left.content.base;
-    failed_ = false;
-    Reset();
-    const std::size_t applied = ReplayJournal(left.content.steps, document_);
-    left.file->CutTo(left.content.ends[applied]);
-    writer_ = std::move(left.file);
-    return applied;
+    try {
+        replaying_ = true;
+        expected_ = Expected::Base;
+        document_.SetText(std::move(*left.base_text));
+        expected_ = Expected::Nothing;
+        document_.MarkSaved();
+        base_ = left.content.base;
+        failed_ = false;
+        Reset();
+        const std::size_t applied = ReplayJournal(left.content.steps, document_);
+        left.file->CutTo(left.content.ends[applied]);
+        writer_ = std::move(left.file);
+        return applied;
+    } catch (const std::exception& failure) {
+        // The document may hold part of the work: a journal written on from
+        // here would lack the rest. The left journal stays whole on disk
+        // (no longer held) for the next start; nothing more is written.
+        Fail(failure.what());
+        throw;
+    }
 }
 
 }  // namespace wexlor

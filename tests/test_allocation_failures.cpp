@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,4 +171,56 @@ TEST(AllocationFailures, AFailedChangeLeavesTheDocumentAsItWas)
         EXPECT_TRUE(succeeded) << step.name;
         EXPECT_GT(failures, 0) << step.name << ": no allocation to fail";
     }
+}
+
+// Restoring left work when memory fails at any allocation: the failure is
+// thrown, the left journal stays on disk byte for byte (for the next
+// start) and nothing more is written; or the work is restored whole.
+TEST(AllocationFailures, AFailedRestoreLeavesTheLeftJournalWhole)
+{
+    const std::filesystem::path state =
+        std::filesystem::temp_directory_path() / ("wexlor-allocation-" + std::to_string(std::random_device{}()));
+    std::filesystem::path left;
+    std::string work;
+    {
+        Document d;
+        RecoveryJournal journal(d, state);
+        d.Replace(0, 0, "\xD6\xD0\xCE\xC4 line\r\n", true);
+        d.Replace(10, 0, "more", true);
+        d.EndTyping();
+        d.Replace(0, 2, "x", false);
+        d.Undo();
+        d.Redo();
+        left = journal.Path();
+        work = std::string(d.View());
+    }
+    const std::string bytes = ReadJournalBytes(left);
+    bool restored = false;
+    int failures = 0;
+    for (long long n = 0; !restored && n < 10000; ++n) {
+        Document d;
+        RecoveryJournal journal(d, state);
+        std::optional<LeftJournal> taken = TakeLeftJournal(left);
+        ASSERT_TRUE(taken);
+        g_left = n;
+        try {
+            journal.Restore(std::move(*taken));
+            restored = true;
+        } catch (const std::bad_alloc&) {
+        }
+        g_left = -1;
+        if (restored) {
+            EXPECT_EQ(d.View(), work);
+        } else {
+            ++failures;
+            EXPECT_NE(journal.TakeFailure(), "") << n;
+            EXPECT_FALSE(journal.Writing()) << n;
+            d.Replace(0, 0, "after", true);
+            EXPECT_FALSE(journal.Writing()) << n;
+            ASSERT_EQ(ReadJournalBytes(left), bytes) << n;
+        }
+    }
+    EXPECT_TRUE(restored);
+    EXPECT_GT(failures, 0);
+    std::filesystem::remove_all(state);
 }

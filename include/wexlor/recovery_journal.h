@@ -82,7 +82,9 @@ public:
 
     // Rebuilds the left journal's work in the document (its base, then its
     // steps up to the first that cannot be taken), and goes on writing in
-    // it; how many of its steps were taken. Needs the base's text.
+    // it; how many of its steps were taken. Needs the base's text. When
+    // the rebuilding fails (memory), the failure is thrown, the left
+    // journal stays on disk as it was and nothing more is written.
     std::size_t Restore(LeftJournal left);
 
     // Whether a journal is being written, its file and its size.
