@@ -229,10 +229,16 @@ void DocumentAccessible::scrollToSubstring(int startIndex, int)
     Editor()->SetSelection(pos, pos);
 }
 
+// The text has no formatting: one run of equal attributes, the whole text,
+// as Qt's own plain editors answer (a reader that joins runs reads whole
+// lines from it). Its language is Chinese, so that readers speak it with a
+// Chinese voice.
 QString DocumentAccessible::attributes(int offset, int* startOffset, int* endOffset) const
 {
-    *startOffset = *endOffset = offset;
-    return {};
+    Q_UNUSED(offset);
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QStringLiteral("language:zh-CN;");
 }
 
 }  // namespace wexlor

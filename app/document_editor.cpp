@@ -219,6 +219,7 @@ void DocumentEditor::TextChanged()
     viewport()->update();
     // Screen readers hear of the change once it is whole, then of the caret.
     notices_.SendChanges(Caret());
+    notices_.SelectionIs(CurrentSelection());
     emit textChanged();
 }
 
@@ -230,6 +231,7 @@ void DocumentEditor::SelectionMoved()
     viewport()->update();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     notices_.CaretMoved(Caret());
+    notices_.SelectionIs(CurrentSelection());
 }
 
 // What an input method composes shows at the caret.

@@ -25,15 +25,18 @@ void ReaderNotices::BeforeChange(std::size_t pos, std::size_t removed)
     told_.valid = true;
     told_.index = document_.CharIndex(pos);
     told_.removed = removed == 0 ? 0 : document_.CharIndex(pos + removed) - told_.index;
+    // The bytes are still there: what goes is told as it was.
+    std::size_t told_bytes = removed;
+    if (told_.removed > 2 * kToldChars)
+        told_bytes = document_.CharPosition(told_.index + kToldChars) - pos;
+    told_.removed_text = removed == 0 ? QString() : ReaderText(document_.Bytes(pos, told_bytes));
 }
 
 void ReaderNotices::AfterChange(const Document::Change& change)
 {
     if (!told_.valid || !QAccessible::isActive())
         return;
-    // The removed characters as blanks, as Qt's own editors tell them; the
-    // inserted ones as the reader reads them.
-    const QString removed(static_cast<qsizetype>(std::min(told_.removed, kToldChars)), QChar(u' '));
+    const QString removed = std::move(told_.removed_text);
     std::size_t told_bytes = change.inserted;
     if (change.inserted > 2 * kToldChars)
         told_bytes = document_.CharPosition(told_.index + kToldChars) - change.pos;
@@ -67,6 +70,23 @@ void ReaderNotices::CaretMoved(std::size_t caret)
         return;
     QAccessibleTextCursorEvent moved(editor_, Offset(document_.CharIndex(caret)));
     QAccessible::updateAccessibility(&moved);
+}
+
+void ReaderNotices::SelectionIs(const Selection& selection)
+{
+    if (!QAccessible::isActive())
+        return;
+    const int begin = Offset(document_.CharIndex(selection.Begin()));
+    const int end = selection.Empty() ? begin : Offset(document_.CharIndex(selection.End()));
+    if (begin == selection_begin_ && end == selection_end_)
+        return;
+    const bool was_empty = selection_begin_ == selection_end_;
+    selection_begin_ = begin;
+    selection_end_ = end;
+    if (was_empty && begin == end)
+        return;  // no selection before, none now: the caret's move says it all
+    QAccessibleTextSelectionEvent changed(editor_, begin, end);
+    QAccessible::updateAccessibility(&changed);
 }
 
 }  // namespace wexlor

@@ -1,9 +1,11 @@
 #pragma once
 // What screen readers are told of the document editor's changes and moves:
 // each change as Qt's own editors tell it (an insertion, a removal or an
-// update at a character offset, the removed text as blanks), collected
-// while the change is made and sent once it is whole, then where the caret
-// is. Nothing is counted or sent while no screen reader listens.
+// update at a character offset, with the text removed, so that a reader can
+// say what Backspace erased), collected while the change is made and sent
+// once it is whole, then where the caret is, and the selection whenever it
+// changes (going away too, so that readers can say so). Nothing is counted
+// or sent while no screen reader listens.
 
 #include <QAccessible>
 #include <cstddef>
@@ -25,8 +27,10 @@ public:
     void AfterChange(const Document::Change& change);
     // Sends the changes collected, then the caret's move to pos.
     void SendChanges(std::size_t caret);
-    // The caret (or the selection) moved to pos.
+    // The caret moved to pos; the selection is `selection` (told when it
+    // changed since it was last told).
     void CaretMoved(std::size_t caret);
+    void SelectionIs(const Selection& selection);
 
 private:
     QObject* editor_;
@@ -35,8 +39,11 @@ private:
         bool valid = false;
         std::size_t index = 0;  // characters before it
         std::size_t removed = 0;  // characters it removes
+        QString removed_text;  // their text (the first of them, for a large change)
     };
     Told told_;
+    int selection_begin_ = -1;  // the selection last told, as character offsets
+    int selection_end_ = -1;
     std::vector<std::unique_ptr<QAccessibleEvent>> events_;
 };
 

@@ -119,8 +119,13 @@ Document::Range SentenceAt(const Document& d, std::size_t pos)
     const std::size_t line_start = d.LineStart(line);
     const std::size_t line_end = d.LineEnd(line);
     const std::size_t next_line = line + 1 < d.LineCount() ? d.LineStart(line + 1) : length;
-    if (pos >= line_end)  // the line break, or the end: a sentence of its own
-        return {line_end, next_line};
+    // A line break belongs to the sentence it ends, the line's last: reading
+    // sentence by sentence then never gives a blank one between lines.
+    if (pos >= line_end) {
+        if (line_end == line_start)
+            return {line_start, next_line};  // an empty line: its break alone
+        pos = d.PrevChar(line_end);
+    }
     // From a character start not too far back, walk to pos noting where the
     // last sentence ended (its blanks included), then on to the next end.
     std::size_t begin = pos - line_start > kSentenceReach ? d.CharStartAtOrBefore(pos - kSentenceReach) : line_start;
@@ -140,7 +145,7 @@ Document::Range SentenceAt(const Document& d, std::size_t pos)
         if (!ended && c > pos + kSentenceReach)
             break;
     }
-    return {begin, std::min(c, line_end)};
+    return {begin, c >= line_end ? next_line : c};
 }
 
 }  // namespace wexlor

@@ -524,7 +524,7 @@ TEST(Document, AChangeFromInsideANoticeIsRefused)
 
 TEST(Document, Sentences)
 {
-    // "3.14" is no end; 。 and ？ are; a line break ends a sentence and is one.
+    // "3.14" is no end; 。 and ？ are; a line break ends a sentence and belongs to it.
     const std::string text = "Pi is 3.14. Yes! \xD6\xD0\xA1\xA3\xCE\xC4\xA3\xBFok\r\nnext";
     //                        0          11    17              25  27  29  33
     Document d = WithText(text);
@@ -538,12 +538,21 @@ TEST(Document, Sentences)
         {12, 12, 17}, {16, 12, 17},  // "Yes! "
         {17, 17, 21}, {19, 17, 21},  // 中。
         {21, 21, 25},  // 文？
-        {25, 25, 27},  // "ok" up to the line break
-        {27, 27, 29},  // the break
-        {29, 29, 33}, {33, 33, 33},  // the last line; the end
+        {25, 25, 29},  // "ok" with the line break it ends
+        {27, 25, 29},  // the break belongs to that sentence
+        {29, 29, 33}, {33, 29, 33},  // the last line; at the end, its last sentence
     };
     for (const Case& c : cases) {
         const Document::Range r = SentenceAt(d, c.pos);
+        EXPECT_EQ(r.begin, c.begin) << c.pos;
+        EXPECT_EQ(r.end, c.end) << c.pos;
+    }
+    // Lines without an end are one sentence each, with their breaks; an
+    // empty line is its break alone.
+    Document lines = WithText("one\ntwo\r\n\nthree");
+    for (const Case& c : {Case{0, 0, 4}, Case{3, 0, 4}, Case{4, 4, 9}, Case{7, 4, 9}, Case{9, 9, 10}, Case{10, 10, 15},
+                          Case{15, 10, 15}}) {
+        const Document::Range r = SentenceAt(lines, c.pos);
         EXPECT_EQ(r.begin, c.begin) << c.pos;
         EXPECT_EQ(r.end, c.end) << c.pos;
     }

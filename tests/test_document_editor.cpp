@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,7 @@ struct Reader {
     QString text;
     int caret = -1;
     QStringList faults;
+    QStringList selections;  // as told: "start-end"
 
     static inline Reader* listening = nullptr;
 
@@ -56,6 +58,9 @@ struct Reader {
             if (at < 0 || at + removed.size() > r.text.size())
                 r.faults
                     << QStringLiteral("removal of %1 at %2 past %3").arg(removed.size()).arg(at).arg(r.text.size());
+            else if (r.text.mid(at, removed.size()) != removed)
+                r.faults
+                    << QStringLiteral("'%1' told removed where '%2' was").arg(removed, r.text.mid(at, removed.size()));
             else
                 r.text.remove(at, removed.size());
         };
@@ -85,6 +90,11 @@ struct Reader {
         case QAccessible::TextCaretMoved:
             r.caret = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
             break;
+        case QAccessible::TextSelectionChanged: {
+            auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+            r.selections << QStringLiteral("%1-%2").arg(e->selectionStart()).arg(e->selectionEnd());
+            break;
+        }
         default:
             break;
         }
@@ -455,14 +465,54 @@ private slots:
             ++step;
             QVERIFY2(reader.faults.isEmpty(),
                      qPrintable(QStringLiteral("step %1: ").arg(step) + reader.faults.join(u';')));
-            // Every character the reader holds is right, or a blank where text went.
+            // The reader holds the text exactly: what went was told as it was.
             const QString now = text->text(0, text->characterCount());
-            QCOMPARE(reader.text.size(), now.size());
-            for (qsizetype k = 0; k < now.size(); ++k)
-                QVERIFY2(reader.text[k] == now[k] || reader.text[k] == u' ',
-                         qPrintable(QStringLiteral("step %1: '%2' for '%3'").arg(step).arg(reader.text, now)));
-            reader.text = now;  // blanks put right, as a reader does when it reads the text again
+            QVERIFY2(reader.text == now,
+                     qPrintable(QStringLiteral("step %1: '%2' for '%3'").arg(step).arg(reader.text, now)));
             QCOMPARE(reader.caret, text->cursorPosition());
+        }
+    }
+
+    // With a reader listening (Qt's events, as its bridge reads them): what
+    // Backspace and Delete erase is told as it was, the selection as it
+    // grows and when it goes, and the text is one run of attributes in
+    // Chinese (readers join runs to read a line).
+    void screenReadersAreToldWhatWentAndTheSelection()
+    {
+        Show("\xD6\xD0\xCE\xC4"
+             "ab\r\ncd");  // 中文ab CR LF cd
+        Reader reader;
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
+        reader.text = text->text(0, text->characterCount());
+        Reader::listening = &reader;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the offscreen platform has no screen-reader bridge: runs in the desktop tests");
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&Reader::Hear);
+        auto cleanup = qScopeGuard([previous] {
+            QAccessible::installUpdateHandler(previous);
+            Reader::listening = nullptr;
+        });
+        QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier);
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClick(editor.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(editor.get(), Qt::Key_Right);  // to the selection's end, which goes
+        QCOMPARE(reader.selections, QStringList({"0-1", "0-2", "0-3", "3-3"}));
+        QTest::keyClick(editor.get(), Qt::Key_Backspace);  // a
+        QTest::keyClick(editor.get(), Qt::Key_Delete);  // b
+        QTest::keyClick(editor.get(), Qt::Key_Delete);  // the line break, one character
+        QTest::keyClick(editor.get(), Qt::Key_Home);
+        QTest::keyClick(editor.get(), Qt::Key_Delete);  // 中
+        QVERIFY2(reader.faults.isEmpty(), qPrintable(reader.faults.join(u';')));
+        QCOMPARE(reader.text, QStringLiteral("文cd"));
+        QCOMPARE(reader.selections.size(), 4);  // nothing selected since: nothing more told
+
+        int start = -1;
+        int end = -1;
+        for (const int offset : {0, 2, 3}) {
+            QCOMPARE(text->attributes(offset, &start, &end), QStringLiteral("language:zh-CN;"));
+            QCOMPARE(start, 0);
+            QCOMPARE(end, 3);
         }
     }
 
@@ -486,7 +536,7 @@ private slots:
             {6, QAccessible::WordBoundary, QStringLiteral("Second"), 5},
             {0, QAccessible::SentenceBoundary, QStringLiteral("中文测试。"), 0},
             {7, QAccessible::SentenceBoundary, QStringLiteral("Second one. "), 5},
-            {18, QAccessible::SentenceBoundary, QStringLiteral("第三"), 17},
+            {18, QAccessible::SentenceBoundary, QStringLiteral("第三\n"), 17},  // with the break it ends
             {3, QAccessible::ParagraphBoundary, QStringLiteral("中文测试。Second one. 第三\n"), 0},
             {22, QAccessible::ParagraphBoundary, QStringLiteral("next line"), 20},
             {22, QAccessible::LineBoundary, QStringLiteral("next line"), 20},

@@ -10,8 +10,9 @@
 //
 // A sentence ends after 。！？ always, and after '.', '!' or '?' when a
 // blank, a line break or the end follows (not inside "3.14"); the blanks
-// after its end belong to it. A line break ends a sentence too and is a
-// sentence of its own.
+// after its end belong to it. A line break ends a sentence too and
+// belongs to it (a line without an end is one sentence, its break with it);
+// an empty line is its break alone.
 
 #include <cstddef>
 

@@ -43,6 +43,9 @@ class Reader:
             if not 0 <= event.detail1 <= event.detail1 + event.detail2 <= len(self.text):
                 self.faults.append("delete %d at %d past %d" % (event.detail2, event.detail1, len(self.text)))
                 return
+            removed = self.text[event.detail1: event.detail1 + event.detail2]
+            if event.any_data != removed:  # told as it was, so that a reader can say it
+                self.faults.append("%r told deleted where %r was" % (event.any_data, removed))
             self.text = self.text[: event.detail1] + self.text[event.detail1 + event.detail2:]
         elif event.type.startswith("object:text-caret-moved"):
             self.caret = event.detail1
@@ -63,7 +66,7 @@ def agrees(reader, document, step, process):
     check(wait_for(lambda: reader.caret == document.queryText().caretOffset, 5),
           "%s: the caret event names the caret (%r, %r)" % (step, reader.caret, document.queryText().caretOffset))
     reader.faults.clear()
-    reader.text = whole_text(document)  # removed text arrives as blanks: read again, as readers do
+    reader.text = whole_text(document)
     return True
 
 
@@ -108,9 +111,18 @@ def main():
             got = text.getTextAtOffset(0, kind)
             check(tuple(got) == expected, "boundary %s at 0: %r" % (kind, tuple(got)))
         got = text.getTextAtOffset(7, pyatspi.TEXT_BOUNDARY_SENTENCE_START)
-        check(tuple(got) == ("Second one.", 5, 16), "the second sentence: %r" % (tuple(got),))
+        check(tuple(got) == ("Second one.\n", 5, 17), "the second sentence, with its line break: %r" % (tuple(got),))
         got = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
         check(got[1] == 0 and got[2] > 5, "the first row: %r" % (tuple(got),))
+
+        # One run of attributes, the whole text, in Chinese: a reader that
+        # joins runs reads whole lines (their last character too).
+        for offset in (0, 7, text.characterCount - 1):
+            attributes, run_start, run_end = text.getAttributeRun(offset, False)
+            check((run_start, run_end) == (0, text.characterCount),
+                  "the attribute run at %d: %d..%d" % (offset, run_start, run_end))
+            check(dict(attributes).get("language") == "zh-CN" if isinstance(attributes, dict)
+                  else "language:zh-CN" in list(attributes), "the text's language: %r" % (attributes,))
 
         # Questions out of range or reversed are answered (clamped, or
         # empty), as Qt's own editors answer them; none ends the program.
