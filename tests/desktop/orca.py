@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+# A real screen reader, Orca, reading the program as a blind user hears it:
+# what Orca says is read from its debug log (its SPEECH OUTPUT lines), keys
+# are X key events at a human pace (modifier down, key, modifier up), and
+# after each the log is let go quiet. Speech goes through speech-dispatcher
+# to its generic output module, which writes each utterance with its
+# language to a file (sound goes to ALSA's null device). Run by
+# tests/desktop/run.sh; Orca and speech-dispatcher run with a home of their
+# own, and only the Orca started here is ended (never --replace, which ends
+# every Orca of the user).
+#
+#   orca.py WEXLOR_BINARY
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from common import check, report, start, write_file
+
+WEXLOR = sys.argv[1]
+HOME = tempfile.mkdtemp()
+LOG = os.path.join(HOME, "orca-debug.out")
+SPOKEN = os.path.join(HOME, "spoken.txt")
+
+
+def speech_to_a_file():
+    """speech-dispatcher's configuration: every utterance to SPOKEN, as LANGUAGE|TEXT."""
+    folder = os.path.join(HOME, ".config", "speech-dispatcher")
+    os.makedirs(os.path.join(folder, "modules"))
+    with open(os.path.join(folder, "speechd.conf"), "w") as conf:
+        conf.write('AddModule "file" "sd_generic" "file-generic.conf"\nDefaultModule "file"\n'
+                   'AudioOutputMethod "alsa"\nAudioALSADevice "null"\n')
+    with open(os.path.join(folder, "modules", "file-generic.conf"), "w") as conf:
+        conf.write('GenericExecuteSynth "printf \'%%s|%%s\\\\n\' \\"\\$LANGUAGE\\" \\"\\$DATA\\" >> %s"\n' % SPOKEN)
+        for language in ("en", "zh"):
+            conf.write('AddVoice "%s" "MALE1" "%s"\nGenericLanguage "%s" "%s" "utf-8"\n' % ((language,) * 4))
+
+
+def heard():
+    """Everything that reached speech-dispatcher so far: (language, text) each."""
+    try:
+        with open(SPOKEN, encoding="utf-8", errors="replace") as log:
+            return [tuple(line.rstrip("\n").split("|", 1)) for line in log if "|" in line]
+    except FileNotFoundError:
+        return []
+
+
+def spoken():
+    """Everything that was spoken so far, an utterance each."""
+    return [text for _, text in heard()]
+
+
+def quiet(settle=0.8, most=20):
+    """Waits until what is spoken and Orca's log have not grown for `settle` seconds."""
+    end = time.monotonic() + most
+    size = -1
+    still_since = time.monotonic()
+    while time.monotonic() < end:
+        now = sum(os.path.getsize(f) for f in (LOG, SPOKEN) if os.path.exists(f))
+        if now != size:
+            size = now
+            still_since = time.monotonic()
+        elif time.monotonic() - still_since >= settle:
+            return
+        time.sleep(0.05)
+
+
+def press(combo, expect=None):
+    """One key as a person presses it; what Orca said for it (once it said
+    `expect`, if given, and went quiet)."""
+    before = len(spoken())
+    *modifiers, key = combo.split("+")
+    for modifier in modifiers:
+        subprocess.run(["xdotool", "keydown", modifier], check=True)
+        time.sleep(0.05)
+    subprocess.run(["xdotool", "key", key], check=True)
+    for modifier in reversed(modifiers):
+        time.sleep(0.05)
+        subprocess.run(["xdotool", "keyup", modifier], check=True)
+    if expect is not None:
+        end = time.monotonic() + 15
+        while time.monotonic() < end and not any(expect in said for said in spoken()[before:]):
+            time.sleep(0.05)
+    quiet()
+    return spoken()[before:]
+
+
+def waits_to_say(text, most=30):
+    end = time.monotonic() + most
+    while time.monotonic() < end:
+        if any(text in said for said in spoken()):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def main():
+    speech_to_a_file()
+    env = dict(os.environ, HOME=HOME)
+    orca = subprocess.Popen(["orca", "-u", os.path.join(HOME, "prefs"), "-e", "speech", "--debug-file", LOG],
+                            env=env, stdout=open(os.path.join(HOME, "orca.out"), "w"), stderr=subprocess.STDOUT)
+    process = None
+    try:
+        if not waits_to_say("Screen reader on."):
+            with open(os.path.join(HOME, "orca.out"), errors="replace") as out:
+                check(False, "Orca starts (it said %r; its output ends %r)" % (spoken(), out.read()[-2000:]))
+            return report()
+        text = "第一行：中文测试 ABC\n第二行 hello 世界\n第三行 end\n"
+        process, _, _ = start(WEXLOR, write_file("orca.txt", text.encode("gbk")))
+        # (speech-dispatcher says the full-width colon as its ASCII twin)
+        check(waits_to_say("中文测试 ABC"), "focus in the document: its first line whole (%r)" % spoken()[-3:])
+        quiet()
+        press("ctrl+Home")
+        for key, line in (("Down", "第二行 hello 世界"), ("Down", "第三行 end"), ("Up", "第二行 hello 世界")):
+            said = press(key, line)
+            check(line in said, "%s: the line whole, its last character too (%r)" % (key, said))
+        press("End", "blank")
+        said = press("BackSpace", "界")
+        check("界" in said, "Backspace: the character erased is said (%r)" % said)
+        press("Home")
+        said = press("shift+Right", "selected") + press("shift+Right", "selected")
+        check("selected" in said, "Shift+Right: the selection grows (%r)" % said)
+        said = press("Right", "unselected")
+        check(any("unselected" in s for s in said), "Right: the selection goes, and that is said (%r)" % said)
+    finally:
+        if process is not None and process.poll() is None:
+            process.kill()
+        orca.terminate()
+        try:
+            orca.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            orca.kill()
+    return report()
+
+
+sys.exit(main())
