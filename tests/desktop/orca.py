@@ -123,6 +123,13 @@ def main():
         check("selected" in said, "Shift+Right: the selection grows (%r)" % said)
         said = press("Right", "unselected")
         check(any("unselected" in s for s in said), "Right: the selection goes, and that is said (%r)" % said)
+        # Say All (the keypad's +) reads sentence by sentence: the lines,
+        # without a blank one between them.
+        press("ctrl+Home")
+        said = press("KP_Add", "第三行 end")
+        lines = [s for s in said if s.strip() != "plus"]
+        check(lines == ["第一行:中文测试 ABC", "第二行 hello 世", "第三行 end"] and all(s.strip() for s in said),
+              "Say All: the lines, no blank between them (%r)" % said)
     finally:
         if process is not None and process.poll() is None:
             process.kill()
