@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +17,7 @@
 #include <QTimer>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "document_accessible.h"
@@ -116,6 +116,17 @@ private:
     }
     QByteArray Text() { return Bytes(editor->Text()); }
 
+    // `reader` hears the editor's events from its text now on, as a screen
+    // reader's bridge does, until the test ends.
+    void Listen(Reader& reader)
+    {
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
+        reader.text = text->text(0, text->characterCount());
+        Reader::listening = &reader;
+        previous_handler = QAccessible::installUpdateHandler(&Reader::Hear);
+    }
+    std::optional<QAccessible::UpdateHandler> previous_handler;
+
     QTemporaryDir states;
 
 private slots:
@@ -139,7 +150,15 @@ private slots:
         editor->setFocus();
     }
 
-    void cleanup() { editor.reset(); }
+    void cleanup()
+    {
+        if (previous_handler) {
+            QAccessible::installUpdateHandler(*previous_handler);
+            previous_handler.reset();
+        }
+        Reader::listening = nullptr;
+        editor.reset();
+    }
 
     void keys_data()
     {
@@ -421,22 +440,15 @@ private slots:
         // Removed text comes as blanks (as Qt's editors send it), so the
         // reader's copy is compared where nothing was removed since.
         Show(QByteArray("\xD6\xD0\xCE\xC4 ab\r\ncd"));
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor.get());
-        QAccessibleTextInterface* text = accessible->textInterface();
-        Reader reader;
-        reader.text = text->text(0, text->characterCount());
-        Reader::listening = &reader;
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
         // Qt tells of changes only while a screen reader is there: the
         // offscreen platform has none; the desktop tests run this on X11 with
         // the AT-SPI bridge on, which connects to its bus in a moment.
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("the offscreen platform has no screen-reader bridge: runs in the desktop tests");
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
-        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&Reader::Hear);
-        auto cleanup = qScopeGuard([previous] {
-            QAccessible::installUpdateHandler(previous);
-            Reader::listening = nullptr;
-        });
+        Reader reader;
+        Listen(reader);
         QGuiApplication::clipboard()->setText(QStringLiteral("甲乙\n"));
         const std::function<void()> steps[] = {
             [&] { QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier); },
@@ -481,18 +493,12 @@ private slots:
     {
         Show("\xD6\xD0\xCE\xC4"
              "ab\r\ncd");  // 中文ab CR LF cd
-        Reader reader;
         QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
-        reader.text = text->text(0, text->characterCount());
-        Reader::listening = &reader;
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("the offscreen platform has no screen-reader bridge: runs in the desktop tests");
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
-        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&Reader::Hear);
-        auto cleanup = qScopeGuard([previous] {
-            QAccessible::installUpdateHandler(previous);
-            Reader::listening = nullptr;
-        });
+        Reader reader;
+        Listen(reader);
         QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier);
         for (int k = 0; k < 3; ++k)
             QTest::keyClick(editor.get(), Qt::Key_Right, Qt::ShiftModifier);
