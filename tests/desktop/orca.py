@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+import pyatspi
+
 from common import check, report, start, write_file
 
 WEXLOR = sys.argv[1]
@@ -106,8 +108,9 @@ def main():
             with open(os.path.join(HOME, "orca.out"), errors="replace") as out:
                 check(False, "Orca starts (it said %r; its output ends %r)" % (spoken(), out.read()[-2000:]))
             return report()
-        text = "第一行：中文测试 ABC\n第二行 hello 世界\n第三行 end\n"
-        process, _, _ = start(WEXLOR, write_file("orca.txt", text.encode("gbk")))
+        long_line = "中文测试字符" * 16  # wraps into rows
+        text = "第一行：中文测试 ABC\n第二行 hello 世界\n第三行 end\n" + long_line + "\n"
+        process, _, document = start(WEXLOR, write_file("orca.txt", text.encode("gbk")))
         # (speech-dispatcher says the full-width colon as its ASCII twin)
         check(waits_to_say("中文测试 ABC"), "focus in the document: its first line whole (%r)" % spoken()[-3:])
         quiet()
@@ -126,10 +129,29 @@ def main():
         # Say All (the keypad's +) reads sentence by sentence: the lines,
         # without a blank one between them.
         press("ctrl+Home")
-        said = press("KP_Add", "第三行 end")
+        said = press("KP_Add", long_line)
         lines = [s for s in said if s.strip() != "plus"]
-        check(lines == ["第一行:中文测试 ABC", "第二行 hello 世", "第三行 end"] and all(s.strip() for s in said),
+        check(lines == ["第一行:中文测试 ABC", "第二行 hello 世", "第三行 end", long_line] and all(s.strip() for s in said),
               "Say All: the lines, no blank between them (%r)" % said)
+
+        # Down through a wrapped line: each row whole, as the document's rows are.
+        press("ctrl+Home")
+        for _ in range(3):
+            press("Down")
+        rows = 0
+        for _ in range(3):
+            before = len(spoken())
+            press("Down")
+            accessible = document.queryText()
+            row = accessible.getTextAtOffset(accessible.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)[0].strip()
+            if not row:
+                continue
+            rows += 1
+            end = time.monotonic() + 15
+            while time.monotonic() < end and row not in spoken()[before:]:
+                time.sleep(0.05)
+            check(row in spoken()[before:], "Down to a row of a wrapped line: %r whole (%r)" % (row, spoken()[before:]))
+        check(rows >= 2 and len(long_line) > 2 * len(row), "the long line wraps into rows (%d seen)" % rows)
     finally:
         if process is not None and process.poll() is None:
             process.kill()
