@@ -512,10 +512,6 @@ void TForm1::Timer1Timer()
         button->setEnabled(available);
 }
 
-}  // namespace wexlor
-
-namespace wexlor {
-
 // ---- the recovery journal -------------------------------------------------------
 
 // Once a second: what was written is made durable; a journal whose text is
