@@ -19,6 +19,9 @@ QAccessibleInterface* Factory(const QString& key, QObject* object)
     // filler; a top-level window is a frame to screen readers.
     if (key == QLatin1String("wexlor::TForm1") && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    // A command's result: readers speak a notification as it appears.
+    if (key == QLatin1String("wexlor::ResultNotice") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     return nullptr;
 }
 

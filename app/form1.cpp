@@ -20,6 +20,7 @@
 #include "editor.h"
 #include "editor_access.h"
 #include "qt_text.h"
+#include "result_notice.h"
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
@@ -107,6 +108,7 @@ void TForm1::CreateControls()
     Button6 = MakeButton(this, "Button6", QStringLiteral("转成小写"), {8, 232, 81, 57});
     Button7 = MakeButton(this, "Button7", QStringLiteral("统计"), {584, 264, 113, 49});
     Button8 = MakeButton(this, "Button8", QStringLiteral("淘宝导购器"), {584, 312, 113, 49});
+    Notice = new ResultNotice(this, RichEdit1->viewport());
 
     // The Tab cycle, which does not follow the visual order.
     QWidget* const cycle[] = {RichEdit1, Button1, Button2, Button3, RichEdit2, RichEdit3,
@@ -299,6 +301,7 @@ void TForm1::Button2Click()
     BusyCursor busy;
     NextText next(*journal_, JournalCommand::UpperCase);
     WriteEditor(RichEdit1, ToUpperCase(document));
+    Notice->Tell(QStringLiteral("已转成大写。"));
 }
 
 // 转成小写: letters A..Z of the document become a..z.
@@ -310,6 +313,7 @@ void TForm1::Button6Click()
     BusyCursor busy;
     NextText next(*journal_, JournalCommand::LowerCase);
     WriteEditor(RichEdit1, ToLowerCase(document));
+    Notice->Tell(QStringLiteral("已转成小写。"));
 }
 
 // 转成ASCII: the document becomes the decimal list of its bytes.
@@ -321,6 +325,7 @@ void TForm1::Button4Click()
     BusyCursor busy;
     NextText next(*journal_, JournalCommand::CodeListing);
     WriteEditor(RichEdit1, CodeListing(document));
+    Notice->Tell(QStringLiteral("已转成ASCII码。"));
 }
 
 // 保存: the document is written to a file chosen in the save dialog.
@@ -371,11 +376,18 @@ void TForm1::Button5Click()
     if (!SourceStringGiven(this, document, source))
         return;
     BusyCursor busy;
-    if (Count(document, source.view()) == 0)
-        return;  // nothing to replace: no new text is made, the document and its undo stay
+    const std::size_t count = Count(document, source.view());
+    if (count == 0) {
+        // Nothing to replace: no new text is made, the document and its undo stay.
+        Notice->Tell(QStringLiteral("没有找到源字符串，未替换。"));
+        return;
+    }
     const NarrowText replacement = ReadEditor(RichEdit3);
-    NextText next(*journal_, JournalCommand::Replace, source.view(), replacement.view());
-    WriteEditor(RichEdit1, Replace(document, source.view(), replacement.view()));
+    {
+        NextText next(*journal_, JournalCommand::Replace, source.view(), replacement.view());
+        WriteEditor(RichEdit1, Replace(document, source.view(), replacement.view()));
+    }
+    Notice->Tell(QStringLiteral("已替换 %1 处。").arg(count));
 }
 
 // 统计: the number of occurrences of the source string, in a box.
@@ -409,6 +421,7 @@ void TForm1::ImportFile(const std::filesystem::path& name)
         MarkUnmodified();
         journal_->SetFileBase(name);
     }
+    Notice->Tell(QStringLiteral("已导入 %1。").arg(QtFileName(name.filename())));
     if (loaded.replaced > 0) {
         // Saving now would write '?' over those characters of the original.
         ShowMessage(this, NarrowFromQString(windowTitle()),
@@ -439,6 +452,7 @@ bool TForm1::SaveDocument()
     WriteTextFile(SaveDialog1->FileName(), ViewDocument(RichEdit1));
     MarkUnmodified();
     journal_->SetFileBase(SaveDialog1->FileName());
+    Notice->Tell(QStringLiteral("已保存 %1。").arg(QtFileName(SaveDialog1->FileName().filename())));
     return true;
 }
 

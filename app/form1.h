@@ -34,6 +34,7 @@ namespace wexlor {
 class DocumentEditor;
 class RecoveryJournal;
 class FileDialog;
+class ResultNotice;
 class TextEditor;
 
 // Left = (SW - W) div 2, Top = (SH - H) div 2 - 10, division truncating
@@ -111,6 +112,7 @@ private:
     QPushButton* Button6;
     QPushButton* Button7;
     QPushButton* Button8;
+    ResultNotice* Notice;  // what the last command did, told to readers too
     std::unique_ptr<FileDialog> SaveDialog1;
     QTimer* Timer1;
     QTimer* JournalTimer;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -705,6 +706,64 @@ private slots:
         TypeDocument("x%d\r\n\"%sy");
         const SeenBox literal = RecordBox([&] { Button("Button7")->click(); });
         QCOMPARE(literal.text, QStringLiteral("共找到 1 个 \"%d\n\"%s\""));
+    }
+
+    void commandResultsAreToldToScreenReaders()
+    {
+        // Qt tells of notifications only while a screen reader is there: the
+        // offscreen platform has none; the desktop tests run this on X11 with
+        // the AT-SPI bridge on, which connects to its bus in a moment.
+        const bool bridge = QGuiApplication::platformName() != QLatin1String("offscreen");
+        if (bridge)
+            QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
+        // What the bridge hears: each notification as it appears.
+        static QStringList told;
+        told.clear();
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            QAccessibleInterface* shown = event->accessibleInterface();
+            if (event->type() == QAccessible::ObjectShow && shown && shown->role() == QAccessible::Notification)
+                told << shown->text(QAccessible::Name);
+        });
+        const auto restore = qScopeGuard([previous] { QAccessible::installUpdateHandler(previous); });
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("中文.txt"));
+        WriteFile(in, "ab");
+        TypeDocument("ab");
+        WriteEditor(Editor("RichEdit2"), N("A"));
+        WriteEditor(Editor("RichEdit3"), N("x"));
+        auto* notice = form->findChild<QWidget*>(QStringLiteral("ResultNotice"));
+        QVERIFY(notice && !notice->isVisible());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(notice);
+        QCOMPARE(accessible->role(), QAccessible::Notification);
+
+        const std::pair<std::function<void()>, QString> steps[] = {
+            {[&] { Button("Button2")->click(); }, "已转成大写。"},
+            {[&] { Button("Button6")->click(); }, "已转成小写。"},
+            {[&] { Button("Button2")->click(); }, "已转成大写。"},  // the same again is told again
+            {[&] { Button("Button5")->click(); }, "已替换 1 处。"},
+            {[&] { Button("Button5")->click(); }, "没有找到源字符串，未替换。"},
+            {[&] { Button("Button4")->click(); }, "已转成ASCII码。"},
+            {[&] { form->OpenFile(NativePath(in)); }, "已导入 中文.txt。"},
+            {[&] { AnswerFileDialog([&] { Button("Button3")->click(); }, dir.filePath(QStringLiteral("out"))); },
+             "已保存 out.txt。"},
+        };
+        QStringList expected;
+        for (const auto& [step, result] : steps) {
+            step();
+            QVERIFY(notice->isVisible());
+            QCOMPARE(accessible->text(QAccessible::Name), result);
+            expected << result;
+        }
+        // Seen over the document's lower corner, out of the way of clicks
+        // and the focus, and gone after a while.
+        QVERIFY(QRect(Doc()->viewport()->mapTo(form.get(), QPoint(0, 0)), Doc()->viewport()->size())
+                    .contains(notice->geometry()));
+        QCOMPARE(notice->focusPolicy(), Qt::NoFocus);
+        QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 20000);
+        if (!bridge)
+            QSKIP("the offscreen platform has no screen-reader bridge: the events are heard in the desktop tests");
+        QCOMPARE(told, expected);
     }
 
     void importAndSave()

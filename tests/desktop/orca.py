@@ -152,6 +152,18 @@ def main():
                 time.sleep(0.05)
             check(row in spoken()[before:], "Down to a row of a wrapped line: %r whole (%r)" % (row, spoken()[before:]))
         check(rows >= 2 and len(long_line) > 2 * len(row), "the long line wraps into rows (%d seen)" % rows)
+
+        # The text's language reaches Orca with each line it reads (Orca 43
+        # then speaks in the voice of its own settings; later Orcas switch).
+        with open(LOG, encoding="utf-8", errors="replace") as log:
+            check("language='zh', dialect='CN'" in log.read(), "Orca is given the lines' language, zh-CN")
+
+        # A command says what it did, without the focus leaving its button.
+        press("Tab")
+        said = press("Tab", "转成大写")
+        check(any("转成大写" in s for s in said), "Tab to 转成大写: its name (%r)" % said)
+        said = press("space", "已转成大写")
+        check(any("已转成大写" in s for s in said), "转成大写 pressed: its result is said (%r)" % said)
     finally:
         if process is not None and process.poll() is None:
             process.kill()
