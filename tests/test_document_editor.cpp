@@ -24,6 +24,7 @@
 #include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
+#include "screen_reader_bridge.h"
 #include "skin.h"
 #include "wexlor/codepage936.h"
 
@@ -441,12 +442,9 @@ private slots:
         // reader's copy is compared where nothing was removed since.
         Show(QByteArray("\xD6\xD0\xCE\xC4 ab\r\ncd"));
         QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
-        // Qt tells of changes only while a screen reader is there: the
-        // offscreen platform has none; the desktop tests run this on X11 with
-        // the AT-SPI bridge on, which connects to its bus in a moment.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        if (!HasScreenReaderBridge())
             QSKIP("the offscreen platform has no screen-reader bridge: runs in the desktop tests");
-        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
+        QVERIFY(WaitForScreenReaderBridge(editor.get()));
         Reader reader;
         Listen(reader);
         QGuiApplication::clipboard()->setText(QStringLiteral("甲乙\n"));
@@ -494,9 +492,9 @@ private slots:
         Show("\xD6\xD0\xCE\xC4"
              "ab\r\ncd");  // 中文ab CR LF cd
         QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        if (!HasScreenReaderBridge())
             QSKIP("the offscreen platform has no screen-reader bridge: runs in the desktop tests");
-        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
+        QVERIFY(WaitForScreenReaderBridge(editor.get()));
         Reader reader;
         Listen(reader);
         QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier);

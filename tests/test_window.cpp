@@ -35,6 +35,7 @@
 #include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
+#include "screen_reader_bridge.h"
 #include "skin.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/journal.h"
@@ -710,12 +711,11 @@ private slots:
 
     void commandResultsAreToldToScreenReaders()
     {
-        // Qt tells of notifications only while a screen reader is there: the
-        // offscreen platform has none; the desktop tests run this on X11 with
-        // the AT-SPI bridge on, which connects to its bus in a moment.
-        const bool bridge = QGuiApplication::platformName() != QLatin1String("offscreen");
+        // Events are heard where there is a screen-reader bridge (the desktop
+        // tests, Windows); everything else is checked everywhere.
+        const bool bridge = HasScreenReaderBridge();
         if (bridge)
-            QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
+            QVERIFY(WaitForScreenReaderBridge(form.get()));
         // What the bridge hears: each notification as it appears.
         static QStringList told;
         told.clear();
