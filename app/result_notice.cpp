@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "reader_announcement.h"
+
 namespace wexlor {
 
 namespace {
@@ -34,6 +36,7 @@ void ResultNotice::Tell(const QString& message)
     raise();
     show();
     hide_timer_->start();
+    AnnounceToWindowsReaders(this, message);
 }
 
 }  // namespace wexlor

@@ -1,8 +1,9 @@
 #pragma once
 // ResultNotice: a short line saying what a command just did ("已转成大写。",
 // "已导入 a.txt。"), shown over the document's lower corner for a few
-// seconds. Screen readers are told it as a notification that appears, which
-// they speak without moving the focus; sighted users see it fade out.
+// seconds. Screen readers are told it as a notification that appears (on
+// Windows, as UI Automation's notification event), which they speak without
+// moving the focus; sighted users see it go after a while.
 
 #include <QLabel>
 

@@ -27,6 +27,7 @@
 #include <windows.h>  // before the other system headers, which need it
 
 #include <shellapi.h>
+#include <uiautomationcore.h>
 #include <winver.h>
 #endif
 
@@ -35,6 +36,7 @@
 #include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
+#include "reader_announcement.h"
 #include "screen_reader_bridge.h"
 #include "skin.h"
 #include "wexlor/codepage936.h"
@@ -764,6 +766,46 @@ private slots:
         if (!bridge)
             QSKIP("the offscreen platform has no screen-reader bridge: the events are heard in the desktop tests");
         QCOMPARE(told, expected);
+    }
+
+    void windowsReadersAreAnnouncedAnElementOfTheirOwn()
+    {
+#ifdef _WIN32
+        if (QGuiApplication::platformName() != QLatin1String("windows"))
+            QSKIP("a native window is needed: runs on Qt's windows platform");
+        // UI Automation asks the element a result is raised from for its
+        // name (the message), kind and host (the window), from any thread.
+        const QString message = QStringLiteral("已替换 3 处。");
+        IRawElementProviderSimple* element = AnnouncementElement(reinterpret_cast<void*>(form->winId()), message);
+        QVERIFY(element);
+        const auto release = qScopeGuard([element] { QCOMPARE(element->Release(), ULONG(0)); });
+        IUnknown* unknown = nullptr;
+        QCOMPARE(element->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+        QCOMPARE(unknown->Release(), ULONG(1));
+        QCOMPARE(element->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&unknown)), E_NOINTERFACE);
+        ProviderOptions options{};
+        QCOMPARE(element->get_ProviderOptions(&options), S_OK);
+        QCOMPARE(options, ProviderOptions_ServerSideProvider);
+        VARIANT value;
+        QCOMPARE(element->GetPropertyValue(30005, &value), S_OK);  // the name
+        QCOMPARE(value.vt, VARTYPE(VT_BSTR));
+        QCOMPARE(QString::fromWCharArray(value.bstrVal, int(SysStringLen(value.bstrVal))), message);
+        VariantClear(&value);
+        QCOMPARE(element->GetPropertyValue(30135, &value), S_OK);  // a polite live region
+        QCOMPARE(value.vt, VARTYPE(VT_I4));
+        QCOMPARE(value.lVal, 1L);
+        QCOMPARE(element->GetPropertyValue(30000, &value), S_OK);  // what it leaves to UI Automation
+        QCOMPARE(value.vt, VARTYPE(VT_EMPTY));
+        IRawElementProviderSimple* host = nullptr;
+        QCOMPARE(element->get_HostRawElementProvider(&host), S_OK);
+        QVERIFY(host);
+        host->Release();
+        // Raised or not (a system without the event, nobody listening), a
+        // result never fails the command.
+        AnnounceToWindowsReaders(form.get(), message);
+#else
+        QSKIP("Windows only: elsewhere readers hear the notice appear");
+#endif
     }
 
     void importAndSave()
