@@ -118,6 +118,14 @@ def main():
         for key, line in (("Down", "第二行 hello 世界"), ("Down", "第三行 end"), ("Up", "第二行 hello 世界")):
             said = press(key, line)
             check(line in said, "%s: the line whole, its last character too (%r)" % (key, said))
+        # Characters, Chinese and ASCII, as the caret passes over them, and
+        # a key typed.
+        press("ctrl+Home")
+        for key, character in (("Right", "一"), ("End", None), ("Left", "C"), ("x", "x"), ("BackSpace", "x")):
+            said = press(key, character)
+            if character:
+                check(any(character in s for s in said), "%s: %r is said (%r)" % (key, character, said))
+        press("Down")
         press("End", "blank")
         said = press("BackSpace", "界")
         check("界" in said, "Backspace: the character erased is said (%r)" % said)
