@@ -19,7 +19,7 @@ constexpr PROPERTYID kLiveSettingProperty = 30135;
 constexpr long kTextControlType = 50020;
 constexpr long kPoliteLiveSetting = 1;
 constexpr int kActionCompleted = 2;  // NotificationKind
-constexpr int kMostRecent = 3;       // NotificationProcessing: a newer result replaces one not yet spoken
+constexpr int kMostRecent = 3;  // NotificationProcessing: a newer result replaces one not yet spoken
 
 // uiautomationcore.dll's functions, looked up: MinGW has no import library
 // for it, and the notification event exists since Windows 10 1709 only.
@@ -54,8 +54,8 @@ struct UiaCore {
 class AnnouncementProvider final : public IRawElementProviderSimple {
 public:
     AnnouncementProvider(HWND hwnd, const QString& message)
-        : hwnd_(hwnd), name_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(message.utf16()),
-                                               static_cast<UINT>(message.size())))
+        : hwnd_(hwnd),
+          name_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(message.utf16()), static_cast<UINT>(message.size())))
     {
     }
     ~AnnouncementProvider() { SysFreeString(name_); }

@@ -328,6 +328,26 @@ void ListingOp(benchmark::State& state, const char* input)
     Throughput(state, text.size(), [&] { benchmark::DoNotOptimize(CodeListing(text, out.data())); });
 }
 
+// The commands as the window runs them (into new text), with a progress
+// that is told how far they got and never stops them, or without one: what
+// telling the window costs.
+void CommandOp(benchmark::State& state, const char* input, const std::string& command, bool told)
+{
+    const std::string& text = Input(input);
+    const Progress progress = told ? Progress([](std::uint64_t, std::uint64_t) { return true; }) : Progress();
+    const char* source = std::string_view(input).starts_with("mixed") ? "fox" : "\xB0\xA1";
+    Throughput(state, text.size(), [&] {
+        if (command == "upper")
+            benchmark::DoNotOptimize(ToUpperCase(text, progress));
+        else if (command == "listing")
+            benchmark::DoNotOptimize(CodeListing(text, progress));
+        else if (command == "replace")
+            benchmark::DoNotOptimize(Replace(text, source, "\xCC\xE6", progress));
+        else
+            benchmark::DoNotOptimize(Count(text, source, progress));
+    });
+}
+
 // Anchor: snprintf("%u ") per byte.
 void SnprintfListing(benchmark::State& state, const char* input)
 {
@@ -490,6 +510,12 @@ void Register()
         reg("transform_toupper/" + s, [in](benchmark::State& st) { TransformToupper(st, in); });
         reg("listing/" + s, [in](benchmark::State& st) { ListingOp(st, in); });
         reg("snprintf_listing/" + s, [in](benchmark::State& st) { SnprintfListing(st, in); });
+        for (const std::string command : {"upper", "listing", "replace", "count"}) {
+            reg("command/" + command + "/" + s,
+                [in, command](benchmark::State& st) { CommandOp(st, in, command, false); });
+            reg("command_told/" + command + "/" + s,
+                [in, command](benchmark::State& st) { CommandOp(st, in, command, true); });
+        }
     }
     // Imports of 64 MB files.
     static const std::string ascii64 = AsciiText(64 * kMB);
@@ -592,6 +618,12 @@ int main(int argc, char** argv)
             {("listing vs snprintf loop, " + s), speedup("listing/" + s, "snprintf_listing/" + s), 20, false});
         ratios.push_back({("first touch: upper into fresh memory / kept buffer, " + s),
                           t("upper/" + s) > 0 ? t("upper_fresh/" + s) / t("upper/" + s) : 0, 0, true});
+        for (const std::string command : {"upper", "listing", "replace", "count"})
+            ratios.push_back({(command + " telling its progress / without, " + s),
+                              t("command/" + command + "/" + s) > 0
+                                  ? t("command_told/" + command + "/" + s) / t("command/" + command + "/" + s)
+                                  : 0,
+                              1.02, true});
         ratios.push_back({("listing GB/s of input, " + s),
                           t("listing/" + s) > 0 ? 64.0 * kMB / 1e9 / t("listing/" + s) : 0, 1, false});
     }
@@ -630,7 +662,7 @@ int main(int argc, char** argv)
         }
         const bool met = r.at_most ? r.value <= r.goal : r.value >= r.goal;
         missed += met ? 0 : 1;
-        std::printf("%-58s %10.2f %s%-6.1f %s\n", r.what.c_str(), r.value, r.at_most ? "<=" : ">=", r.goal,
+        std::printf("%-58s %10.2f %s%-6.4g %s\n", r.what.c_str(), r.value, r.at_most ? "<=" : ">=", r.goal,
                     met ? "ok" : "MISSED");
     }
     std::printf("%d goals missed\n", missed);

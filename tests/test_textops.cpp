@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reference.h"
 #include "typed_at_end.h"
@@ -162,4 +165,54 @@ TEST(ReplaceAndCount, CountMessageInsertsTheSourceAsItStands)
 {
     EXPECT_EQ(CountMessage(3, "a\r\n%d\"%s").bytes(), "\xB9\xB2\xD5\xD2\xB5\xBD 3 \xB8\xF6 \"a\r\n%d\"%s\"");
     EXPECT_EQ(CountMessage(0, "\xD0\xCE").bytes(), "\xB9\xB2\xD5\xD2\xB5\xBD 0 \xB8\xF6 \"\xD0\xCE\"");
+}
+
+// The commands with a progress: the same results; told a rising count that
+// ends at the total; stopped at any report, they throw Stopped and leave
+// their input as it was. The text spans a few steps, with a double-byte
+// character, an occurrence and a zero byte placed across the steps' ends.
+TEST(Progress, CommandsTellHowFarTheyGotAndStopAtAnyReport)
+{
+    const std::size_t step = Progress::kStep;
+    std::string text;
+    while (text.size() < 2 * step + 12345)
+        text += "\xB5\xDA\xD2\xBB\xD0\xD0 abc ABC \x81\x41\r\n";
+    text.replace(step - 1, 2, "\x81\x61");  // a character across the first step's end: 'a' stays
+    text.replace(2 * step - 2, 3, "abc");  // an occurrence across the second
+    const std::string listed_text = text.substr(0, text.size() - 100) + '\0' + "tail";
+    const std::string before = text;
+
+    using Run = std::function<std::string(const Progress&)>;
+    const std::pair<const char*, Run> commands[] = {
+        {"upper case", [&](const Progress& p) { return ToUpperCase(text, p).TakeBytes(); }},
+        {"lower case", [&](const Progress& p) { return ToLowerCase(text, p).TakeBytes(); }},
+        {"listing", [&](const Progress& p) { return CodeListing(listed_text, p).TakeBytes(); }},
+        {"replace", [&](const Progress& p) { return Replace(text, "abc", "\xCC\xE6", p).TakeBytes(); }},
+        {"count", [&](const Progress& p) { return std::to_string(Count(text, "abc", p)); }},
+    };
+    for (const auto& [name, run] : commands) {
+        SCOPED_TRACE(name);
+        const std::string expected = run(Progress());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+        EXPECT_EQ(run(Progress([&](std::uint64_t done, std::uint64_t total) {
+                      told.emplace_back(done, total);
+                      return true;
+                  })),
+                  expected);
+        ASSERT_GE(told.size(), 3u);
+        for (std::size_t k = 0; k < told.size(); ++k) {
+            EXPECT_EQ(told[k].second, told.back().second);
+            if (k > 0)
+                EXPECT_GE(told[k].first, told[k - 1].first);
+        }
+        EXPECT_EQ(told.back().first, told.back().second);
+        EXPECT_GE(told.back().second, text.size() - 100);
+        for (std::size_t stop_at = 0; stop_at < told.size(); ++stop_at) {
+            std::size_t reports = 0;
+            EXPECT_THROW(run(Progress([&](std::uint64_t, std::uint64_t) { return reports++ < stop_at; })), Stopped);
+            EXPECT_EQ(reports, stop_at + 1);  // no report after the one that stopped
+            ASSERT_EQ(text, before);
+        }
+    }
+    EXPECT_EQ(ToUpperCase(text).bytes().substr(step - 1, 2), "\x81\x61");
 }

@@ -11,6 +11,7 @@
 #include "overwrite.h"
 #include "simd.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/progress.h"
 
 namespace wexlor {
 namespace {
@@ -44,20 +45,28 @@ inline std::uint64_t SecondBytes(std::uint64_t leads, std::uint64_t& carry) noex
     return (kEven ^ (even_starts << 1)) & follows_lead;
 }
 
-// The case map in one pass from the text to `o` (which may be the text).
+// The case map in one pass from the text to `o` (which may be the text),
+// telling `progress` (if any) how far it got.
 template <unsigned char First, unsigned char Last>
-void MapCase(std::string_view text, unsigned char* o) noexcept
+void MapCase(std::string_view text, unsigned char* o, const Progress* progress)
 {
     static constexpr auto kMap = MakeCaseTable<First, Last>();
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
+    const std::size_t blocks_end = n - n % 64;
+    const std::size_t step = progress ? Progress::kStep : blocks_end;
     std::size_t i = 0;
     std::uint64_t carry = 0;  // whether byte i is a second byte
     // Blocks of 64 bytes: find letters and second bytes as bit masks and
     // flip the letters that start a character.
-    for (; i + 64 <= n; i += 64) {
-        const std::uint64_t second = SecondBytes(simd::LeadMask64(s + i), carry);
-        simd::FlipCaseMasked64(s + i, o + i, First, Last, ~second);
+    while (i < blocks_end) {
+        const std::size_t end = i + std::min(step, blocks_end - i);
+        for (; i < end; i += 64) {
+            const std::uint64_t second = SecondBytes(simd::LeadMask64(s + i), carry);
+            simd::FlipCaseMasked64(s + i, o + i, First, Last, ~second);
+        }
+        if (progress && i < n)
+            progress->Tell(i, n);
     }
     if (carry && i < n) {  // the rest begins with the second byte of a character
         o[i] = s[i];
@@ -74,15 +83,17 @@ void MapCase(std::string_view text, unsigned char* o) noexcept
             ++i;
         }
     }
+    if (progress)
+        progress->Tell(n, n);
 }
 
 template <unsigned char First, unsigned char Last>
-NarrowText MapCase(std::string_view text)
+NarrowText MapCase(std::string_view text, const Progress& progress)
 {
     std::string out;
     out.reserve(text.size() + RoomToGrow(text.size()));
-    ResizeAndOverwrite(out, text.size(), [text](char* data, std::size_t n) {
-        MapCase<First, Last>(text, reinterpret_cast<unsigned char*>(data));
+    ResizeAndOverwrite(out, text.size(), [&](char* data, std::size_t n) {
+        MapCase<First, Last>(text, reinterpret_cast<unsigned char*>(data), progress ? &progress : nullptr);
         return n;
     });
     return NarrowText(std::move(out));
@@ -101,14 +112,16 @@ public:
     {
     }
 
-    std::size_t Find(std::string_view hay, std::size_t from) const noexcept
+    // The first occurrence lying wholly in hay[from, to), or npos.
+    std::size_t Find(std::string_view hay, std::size_t from, std::size_t to) const noexcept
     {
 #ifdef __GLIBC__
-        const void* hit = ::memmem(hay.data() + from, hay.size() - from, needle_.data(), needle_.size());
+        const void* hit = ::memmem(hay.data() + from, to - from, needle_.data(), needle_.size());
         return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data()) : std::string_view::npos;
 #else
-        const auto it = std::search(hay.begin() + from, hay.end(), searcher_);
-        return it == hay.end() ? std::string_view::npos : static_cast<std::size_t>(it - hay.begin());
+        const auto end = hay.begin() + static_cast<std::ptrdiff_t>(to);
+        const auto it = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), end, searcher_);
+        return it == end ? std::string_view::npos : static_cast<std::size_t>(it - hay.begin());
 #endif
     }
 
@@ -122,28 +135,41 @@ private:
 // Calls on_match(p) for every occurrence that Replace replaces, in order.
 // Each candidate from the byte search is judged by a LeadByteUnitCursor, which
 // only ever moves forward: linear time even on pure Chinese text where
-// every candidate falls across a character boundary.
+// every candidate falls across a character boundary. With a progress, the
+// search goes a step of the text at a time (an occurrence across a step's
+// end is found in that step) and tells how far it got between them.
 template <class OnMatch>
-void ForEachOccurrence(std::string_view text, std::string_view source, OnMatch on_match)
+void ForEachOccurrence(std::string_view text, std::string_view source, OnMatch on_match, const Progress& progress = {})
 {
     const std::size_t len = source.size();
-    if (len == 0)
-        return;
-    const Finder finder(source);
-    LeadByteUnitCursor cursor(text);
-    std::size_t from = 0;
-    while (from + len <= text.size()) {
-        const std::size_t p = finder.Find(text, from);
-        if (p == std::string_view::npos)
-            return;
-        if (cursor.IsStart(p)) {
-            on_match(p);
-            from = p + len;
-            cursor.Restart(from);
-        } else {
-            from = p + 1;
+    const std::size_t n = text.size();
+    if (len != 0) {
+        const Finder finder(source);
+        LeadByteUnitCursor cursor(text);
+        const std::size_t step = progress ? Progress::kStep : n;
+        std::size_t next_report = step;
+        std::size_t from = 0;
+        while (from + len <= n) {
+            if (from >= next_report) {
+                progress.Tell(from, n);
+                next_report = from + std::min(step, n - from);
+            }
+            // Up to the next report: the occurrences that begin before it.
+            const std::size_t window_end = std::min(n, next_report);
+            const std::size_t p = finder.Find(text, from, std::min(n, window_end + len - 1));
+            if (p == std::string_view::npos) {
+                from = window_end;
+            } else if (cursor.IsStart(p)) {
+                on_match(p);
+                from = p + len;
+                cursor.Restart(from);
+            } else {
+                from = p + 1;
+            }
         }
     }
+    if (progress)
+        progress.Tell(n, n);
 }
 
 // "n " for every byte value n, packed little-endian, with its length.
@@ -177,54 +203,79 @@ static_assert(std::endian::native == std::endian::little, "the listing table is 
 
 }  // namespace
 
-NarrowText ToUpperCase(std::string_view text) { return MapCase<'a', 'z'>(text); }
-NarrowText ToLowerCase(std::string_view text) { return MapCase<'A', 'Z'>(text); }
+NarrowText ToUpperCase(std::string_view text, const Progress& progress) { return MapCase<'a', 'z'>(text, progress); }
+NarrowText ToLowerCase(std::string_view text, const Progress& progress) { return MapCase<'A', 'Z'>(text, progress); }
 void ToUpperCase(std::string_view text, char* out) noexcept
 {
-    MapCase<'a', 'z'>(text, reinterpret_cast<unsigned char*>(out));
+    MapCase<'a', 'z'>(text, reinterpret_cast<unsigned char*>(out), nullptr);
 }
 void ToLowerCase(std::string_view text, char* out) noexcept
 {
-    MapCase<'A', 'Z'>(text, reinterpret_cast<unsigned char*>(out));
+    MapCase<'A', 'Z'>(text, reinterpret_cast<unsigned char*>(out), nullptr);
 }
 
-std::size_t CodeListing(std::string_view text, char* out) noexcept
+namespace {
+
+// The listing of text (no zero byte in it) into out, a step at a time when
+// there is a progress; the total told is `total`, the text's whole length.
+std::size_t ListCodes(std::string_view text, char* out, const Progress* progress, std::size_t total)
 {
-    text = text.substr(0, text.find('\0'));
     if (text.empty())
         return 0;
     // Each entry but the last is stored as four bytes and the end moves by
     // its length (two to four): the overhang lies where the next entry goes.
     char* o = out;
-    for (const char c : text.substr(0, text.size() - 1)) {
-        const ListingEntry e = kListing[static_cast<unsigned char>(c)];
-        std::memcpy(o, &e.chars, 4);
-        o += e.length;
+    const std::size_t most = text.size() - 1;
+    const std::size_t step = progress ? Progress::kStep : most;
+    for (std::size_t i = 0; i < most;) {
+        const std::size_t end = i + std::min(step, most - i);
+        for (; i < end; ++i) {
+            const ListingEntry e = kListing[static_cast<unsigned char>(text[i])];
+            std::memcpy(o, &e.chars, 4);
+            o += e.length;
+        }
+        if (progress && i < total)
+            progress->Tell(i, total);
     }
     const ListingEntry last = kListing[static_cast<unsigned char>(text.back())];
     std::memcpy(o, &last.chars, last.length);
     return static_cast<std::size_t>(o + last.length - out);
 }
 
-NarrowText CodeListing(std::string_view text)
+}  // namespace
+
+std::size_t CodeListing(std::string_view text, char* out) noexcept
 {
+    return ListCodes(text.substr(0, text.find('\0')), out, nullptr, 0);
+}
+
+NarrowText CodeListing(std::string_view text, const Progress& progress)
+{
+    const std::string_view listed = text.substr(0, text.find('\0'));
     std::string out;
-    const std::size_t most = CodeListingCapacity(text.size());
+    const std::size_t most = CodeListingCapacity(listed.size());
     out.reserve(most + RoomToGrow(most));
-    ResizeAndOverwrite(out, most, [text](char* data, std::size_t) { return CodeListing(text, data); });
+    ResizeAndOverwrite(out, most, [&](char* data, std::size_t) {
+        return ListCodes(listed, data, progress ? &progress : nullptr, text.size());
+    });
+    progress.Tell(text.size(), text.size());
     return NarrowText(std::move(out));
 }
 
-NarrowText Replace(std::string_view text, std::string_view source, std::string_view replacement)
+NarrowText Replace(std::string_view text, std::string_view source, std::string_view replacement,
+                   const Progress& progress)
 {
     std::string out;
     out.reserve(text.size() + RoomToGrow(text.size()));
     std::size_t copied = 0;
-    ForEachOccurrence(text, source, [&](std::size_t p) {
-        out.append(text.data() + copied, p - copied);
-        out.append(replacement);
-        copied = p + source.size();
-    });
+    ForEachOccurrence(
+        text, source,
+        [&](std::size_t p) {
+            out.append(text.data() + copied, p - copied);
+            out.append(replacement);
+            copied = p + source.size();
+        },
+        progress);
     out.append(text.data() + copied, text.size() - copied);
     return NarrowText(std::move(out));
 }
@@ -248,10 +299,11 @@ std::size_t Replace(std::string_view text, std::string_view source, std::string_
     return static_cast<std::size_t>(o - out);
 }
 
-std::size_t Count(std::string_view text, std::string_view source)
+std::size_t Count(std::string_view text, std::string_view source, const Progress& progress)
 {
     std::size_t n = 0;
-    ForEachOccurrence(text, source, [&n](std::size_t) { ++n; });
+    ForEachOccurrence(
+        text, source, [&n](std::size_t) { ++n; }, progress);
     return n;
 }
 

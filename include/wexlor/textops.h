@@ -1,11 +1,14 @@
 #pragma once
 // The document commands' text operations, pure functions on narrow text
-// (code page 936). No state, no I/O, no UI.
+// (code page 936). No state, no I/O, no UI. Those that make a new text, and
+// Count, take an optional Progress (wexlor/progress.h): told how far they
+// got, they can be stopped (they throw Stopped and give nothing).
 
 #include <cstddef>
 #include <string_view>
 
 #include "wexlor/narrow_text.h"
+#include "wexlor/progress.h"
 
 namespace wexlor {
 
@@ -14,8 +17,8 @@ namespace wexlor {
 // 0x81..0xFE and the byte after it) is left whole, even when its second
 // byte looks like a letter: 丄 (81 41) stays 丄. A lead byte that is the
 // last byte of the text is a character of its own.
-NarrowText ToUpperCase(std::string_view text);
-NarrowText ToLowerCase(std::string_view text);
+NarrowText ToUpperCase(std::string_view text, const Progress& progress = {});
+NarrowText ToLowerCase(std::string_view text, const Progress& progress = {});
 
 // The same into the caller's buffer of exactly text.size() bytes (it may be
 // text.data() itself: the maps work in place).
@@ -25,7 +28,7 @@ void ToLowerCase(std::string_view text, char* out) noexcept;
 // The decimal value of every byte followed by one blank: "Ab" -> "65 98 ".
 // Like every text an editor holds, the text ends at its first zero byte:
 // "A\0B" lists as "65 ".
-NarrowText CodeListing(std::string_view text);
+NarrowText CodeListing(std::string_view text, const Progress& progress = {});
 
 // The same into the caller's buffer, which has room for
 // CodeListingCapacity(text.size()) bytes; returns the bytes written.
@@ -36,7 +39,8 @@ std::size_t CodeListing(std::string_view text, char* out) noexcept;
 // left to right, without overlaps; after an occurrence the scan goes on right
 // behind it, and that position counts as a character start (the rest of the
 // text is judged on its own). The inserted text is never searched again.
-NarrowText Replace(std::string_view text, std::string_view source, std::string_view replacement);
+NarrowText Replace(std::string_view text, std::string_view source, std::string_view replacement,
+                   const Progress& progress = {});
 
 // The same into the caller's buffer of ReplacedSize(...) bytes; returns
 // the bytes written.
@@ -44,7 +48,7 @@ std::size_t ReplacedSize(std::string_view text, std::string_view source, std::st
 std::size_t Replace(std::string_view text, std::string_view source, std::string_view replacement, char* out);
 
 // The number of occurrences Replace would replace.
-std::size_t Count(std::string_view text, std::string_view source);
+std::size_t Count(std::string_view text, std::string_view source, const Progress& progress = {});
 
 // The count message: 共找到 <n> 个 "<source>", with the source inserted as it
 // stands (line breaks, % signs and quotes are plain characters).
