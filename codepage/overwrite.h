@@ -8,6 +8,7 @@
 // is cleared as resize() does.
 
 #include <cstddef>
+#include <exception>
 #include <string>
 
 namespace wexlor {
@@ -23,6 +24,25 @@ void ResizeAndOverwrite(String& s, std::size_t n, Op op)
     s.resize(n);
     s.resize(op(s.data(), n));
 #endif
+}
+
+// The same where op may throw (a Progress that stops the work): an
+// exception must not leave resize_and_overwrite's op, so it is caught there,
+// the string is left empty, and it is thrown again from here.
+template <class String, class Op>
+void ResizeAndOverwriteOrThrow(String& s, std::size_t n, Op op)
+{
+    std::exception_ptr failure;
+    ResizeAndOverwrite(s, n, [&](typename String::value_type* data, std::size_t m) -> std::size_t {
+        try {
+            return op(data, m);
+        } catch (...) {
+            failure = std::current_exception();
+            return 0;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace wexlor

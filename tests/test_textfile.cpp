@@ -4,6 +4,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reference.h"
 #include "temp_folder.h"
@@ -237,4 +239,85 @@ TEST_F(TextFiles, DecoderStressTestFileDecodesAsUtf8)
     EXPECT_NE(document.find("2.1.4  4 bytes (U-00010000):        \"??\""), std::string::npos);
     EXPECT_EQ(document.substr(document.size() - 80, 7), "THE END");
     EXPECT_EQ(EditorToNarrow(NarrowToEditor(bytes)).bytes(), bytes);
+}
+
+// The import and the save with a progress: the same results; told a rising
+// count that ends at the total; stopped at any report, the import throws
+// Stopped and gives nothing, the save throws Stopped and leaves the old
+// file as it was, with nothing beside it. A save in place (a file with a
+// second name) puts its old text back.
+TEST_F(TextFiles, ImportAndSaveTellHowFarTheyGotAndStopAtAnyReport)
+{
+    const std::size_t step = Progress::kStep;
+    std::string gbk;
+    while (gbk.size() < 2 * step + 777)
+        gbk += "\xB5\xDA\xD2\xBB\xD0\xD0 abc\n";
+    std::string utf8;
+    while (utf8.size() < 2 * step + 777)
+        utf8 += "第一行 abc ∮\n";  // ∮ is not in the code page: the count of '?' runs too
+    const fs::path files[] = {Write("gbk.txt", gbk), Write("utf8.txt", utf8)};
+
+    using Told = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    auto check_told = [](const Told& told) {
+        ASSERT_GE(told.size(), 3u);
+        for (std::size_t k = 1; k < told.size(); ++k) {
+            EXPECT_GE(told[k].first, told[k - 1].first);
+            EXPECT_EQ(told[k].second, told[0].second);
+        }
+        EXPECT_EQ(told.back().first, told.back().second);
+    };
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const LoadedText expected = ImportTextFile(file);
+        Told told;
+        const LoadedText loaded = ImportTextFile(file, Progress([&](std::uint64_t done, std::uint64_t total) {
+                                                     told.emplace_back(done, total);
+                                                     return true;
+                                                 }));
+        EXPECT_EQ(loaded.text.bytes(), expected.text.bytes());
+        EXPECT_EQ(loaded.replaced, expected.replaced);
+        check_told(told);
+        for (std::size_t stop_at = 0; stop_at < told.size(); ++stop_at) {
+            std::size_t reports = 0;
+            EXPECT_THROW(
+                ImportTextFile(file, Progress([&](std::uint64_t, std::uint64_t) { return reports++ < stop_at; })),
+                Stopped);
+            EXPECT_EQ(reports, stop_at + 1);
+        }
+    }
+
+    const std::string old_text = "the old text\n";
+    const fs::path target = Write("saved.txt", old_text);
+    std::vector<fs::path> saves = {target};
+#ifndef _WIN32
+    const fs::path linked = Write("linked.txt", old_text);
+    fs::create_hard_link(linked, dir_ / "second-name.txt");  // saved in place, with a copy of its old text
+    saves.push_back(linked);
+#endif
+    for (const fs::path& file : saves) {
+        SCOPED_TRACE(file.filename().string());
+        Told told;
+        auto tell = [&](std::uint64_t done, std::uint64_t total) {
+            told.emplace_back(done, total);
+            return true;
+        };
+        WriteTextFile(file, gbk, Progress(tell));
+        EXPECT_EQ(Read(file), gbk);
+        check_told(told);
+        const std::size_t reports_of_a_save = told.size();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old_text;
+        for (std::size_t stop_at = 0; stop_at < reports_of_a_save; ++stop_at) {
+            std::size_t reports = 0;
+            EXPECT_THROW(
+                WriteTextFile(file, gbk, Progress([&](std::uint64_t, std::uint64_t) { return reports++ < stop_at; })),
+                Stopped);
+            EXPECT_EQ(reports, stop_at + 1);
+            ASSERT_EQ(Read(file), old_text);
+            EXPECT_TRUE(LeftoverCopyOf(file).empty());
+            std::size_t entries = 0;
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_))
+                ++entries;
+            EXPECT_EQ(entries, std::size(files) + saves.size() + (saves.size() > 1 ? 1 : 0));
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "overwrite.h"
 #include "simd.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/progress.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {
@@ -59,16 +60,22 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
 // content. The bytes written, or npos when the rule breaks.
 constexpr std::size_t kBroken = std::string_view::npos;
 
-std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out) noexcept
+// A progress (if any) is told how far the decoding got, a step at a time.
+std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progress* progress)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
     const std::size_t n = content.size();
     char* o = out;
     std::size_t i = 0;
+    std::size_t step_end = progress ? std::min(n, Progress::kStep) : n;
     while (i < n) {
+        if (i >= step_end) {
+            progress->Tell(i, n);
+            step_end = i + std::min(Progress::kStep, n - i);
+        }
         if (s[i] < 0x80) {
             // ASCII goes straight through, sixteen bytes at a time.
-            while (i + 16 <= n && simd::Ascii16(s + i)) {
+            while (i + 16 <= step_end && simd::Ascii16(s + i)) {
                 std::memcpy(o, s + i, 16);
                 o += 16;
                 i += 16;
@@ -98,12 +105,17 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out) noexcept
 
 // UTF-16 little-endian: units up to the first zero unit; an odd last byte
 // is one more unit with a zero high half. A unit gives at most two bytes.
-std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out) noexcept
+std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out, const Progress* progress)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
     const std::size_t n = content.size();
     char* o = out;
+    std::size_t next_report = progress ? Progress::kStep : n;
     for (std::size_t i = 0; i < n; i += 2) {
+        if (i >= next_report) {
+            progress->Tell(i, n);
+            next_report = i + Progress::kStep;
+        }
         const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
         if (unit == 0)
             break;
@@ -115,18 +127,18 @@ std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out) noexcept
 // The import of content after its mark into `out`, or npos when unmarked
 // content is to be taken byte for byte instead (it breaks the rule or
 // decodes to nothing).
-std::size_t Decode(MarkKind mark, std::string_view content, char* out) noexcept
+std::size_t Decode(MarkKind mark, std::string_view content, char* out, const Progress* progress)
 {
     switch (mark) {
     case mkUtf16:
-        return DecodeUtf16ToNarrow(content, out);
+        return DecodeUtf16ToNarrow(content, out, progress);
     case mkUtf8: {
-        const std::size_t written = DecodeUtf8ToNarrow(content, out);
+        const std::size_t written = DecodeUtf8ToNarrow(content, out, progress);
         return written == kBroken ? 0 : written;  // a content that breaks the rule gives the empty text
     }
     case mkNone:
     default: {
-        const std::size_t written = DecodeUtf8ToNarrow(content, out);
+        const std::size_t written = DecodeUtf8ToNarrow(content, out, progress);
         return written == 0 ? kBroken : written;
     }
     }
@@ -135,12 +147,12 @@ std::size_t Decode(MarkKind mark, std::string_view content, char* out) noexcept
 // The import into a new text; the buffer is not cleared first, so content
 // that breaks the rule early costs little. False when the content is to be
 // taken byte for byte.
-bool Decode(MarkKind mark, std::string_view content, std::string& out)
+bool Decode(MarkKind mark, std::string_view content, std::string& out, const Progress* progress = nullptr)
 {
     bool decoded = true;
     out.reserve(DecodedCapacity(content.size()) + RoomToGrow(content.size()));
-    ResizeAndOverwrite(out, DecodedCapacity(content.size()), [&](char* data, std::size_t) {
-        const std::size_t written = Decode(mark, content, data);
+    ResizeAndOverwriteOrThrow(out, DecodedCapacity(content.size()), [&](char* data, std::size_t) {
+        const std::size_t written = Decode(mark, content, data, progress);
         decoded = written != kBroken;
         return decoded ? written : 0;
     });
@@ -167,7 +179,7 @@ NarrowText DecodeTextContent(MarkKind mark, std::string_view content)
 
 std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out) noexcept
 {
-    const std::size_t written = Decode(mark, content, out);
+    const std::size_t written = Decode(mark, content, out, nullptr);
     if (written != kBroken)
         return written;
     std::copy(content.begin(), content.end(), out);
@@ -181,10 +193,12 @@ namespace {
 // The '?' that the conversion of decoded content wrote for characters the
 // code page lacks: units whose code is '?' though they are not '?' (each
 // half of a surrogate pair became one).
-std::size_t CountReplaced(MarkKind mark, std::string_view content)
+std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progress& progress)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
     const std::size_t n = content.size();
+    const std::size_t step = progress ? Progress::kStep : n;
+    std::size_t next_report = step;
     std::size_t replaced = 0;
     auto count = [&](char16_t unit) {
         if (unit != u'?' && NarrowCode(unit) == '?')
@@ -192,6 +206,10 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content)
     };
     if (mark == mkUtf16) {
         for (std::size_t i = 0; i < n; i += 2) {
+            if (i >= next_report) {
+                progress.Tell(i, n);
+                next_report = i + step;
+            }
             const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
             if (unit == 0)
                 break;
@@ -200,34 +218,54 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content)
         return replaced;
     }
     for (std::size_t i = 0; i < n;) {
-        const Step step = DecodeStep(s, i, n);
-        if (step.length == 0)
+        if (i >= next_report) {
+            progress.Tell(i, n);
+            next_report = i + step;
+        }
+        const Step sequence = DecodeStep(s, i, n);
+        if (sequence.length == 0)
             return 0;  // not decoded at all
-        count(step.unit);
-        if (step.length == 4)
-            count(step.second);
-        i += step.length;
+        count(sequence.unit);
+        if (sequence.length == 4)
+            count(sequence.second);
+        i += sequence.length;
     }
     return replaced;
 }
 
 }  // namespace
 
-LoadedText ImportTextFile(const std::filesystem::path& name)
+LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress)
 {
-    TextFileContent file = ReadTextFile(name);
+    // Told as three parts of the content's length: reading it, decoding
+    // it, counting the characters the code page lacks (when there may be
+    // any; otherwise that part is done at once).
+    std::uint64_t length = 0;
+    auto part = [&](int index) {
+        return Progress([&progress, &length, index](std::uint64_t done, std::uint64_t total) {
+            length = total;
+            progress.Tell(index * total + done, 3 * total);
+            return true;
+        });
+    };
+    const Progress reading = progress ? part(0) : Progress();
+    const Progress decoding = progress ? part(1) : Progress();
+    const Progress counting = progress ? part(2) : Progress();
+
+    TextFileContent file = ReadTextFile(name, reading);
     LoadedText loaded;
     loaded.leftover_copy = LeftoverCopyOf(name);
     std::string out;
-    if (!Decode(file.mark, file.content, out)) {
+    if (!Decode(file.mark, file.content, out, progress ? &decoding : nullptr)) {
         loaded.text = NarrowText(std::move(file.content));  // taken byte for byte: nothing replaced
-        return loaded;
+    } else {
+        // Only a text with a '?' in it can have replaced characters: count
+        // them then, in a second pass over the content.
+        if (out.find('?') != std::string::npos)
+            loaded.replaced = CountReplaced(file.mark, file.content, counting);
+        loaded.text = NarrowText(std::move(out));
     }
-    // Only a text with a '?' in it can have replaced characters: count them
-    // then, in a second pass over the content.
-    if (out.find('?') != std::string::npos)
-        loaded.replaced = CountReplaced(file.mark, file.content);
-    loaded.text = NarrowText(std::move(out));
+    progress.Tell(3 * length, 3 * length);
     return loaded;
 }
 

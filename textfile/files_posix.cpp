@@ -83,7 +83,7 @@ int WriteAll(int fd, std::string_view text, std::uint64_t offset)
 }
 
 // The document's bytes (a failure can be injected here).
-int WriteDocument(int fd, std::string_view text, std::uint64_t offset)
+int WriteDocument(int fd, std::string_view text, std::uint64_t offset, const Progress& progress)
 {
     if (const int injected = save_seam::Injected(save_seam::Step::kWrite))
         return injected;
@@ -94,7 +94,21 @@ int WriteDocument(int fd, std::string_view text, std::uint64_t offset)
         save_seam::Reached(save_seam::Step::kWrite);
         return WriteAll(fd, text.substr(first), offset == kAtTheEnd ? kAtTheEnd : offset + first);
     }
-    return WriteAll(fd, text, offset);
+    if (!progress)
+        return WriteAll(fd, text, offset);
+    std::size_t done = 0;
+    do {
+        const std::size_t n = std::min(Progress::kStep, text.size() - done);
+        if (const int error = WriteAll(fd, text.substr(done, n), offset == kAtTheEnd ? kAtTheEnd : offset + done))
+            return error;
+        done += n;
+        try {
+            progress.Tell(done, text.size());
+        } catch (const Stopped&) {
+            return kStoppedSave;
+        }
+    } while (done < text.size());
+    return 0;
 }
 
 }  // namespace posix
@@ -160,7 +174,7 @@ fs::path LeftoverCopyOf(const fs::path& name)
     return {};
 }
 
-void WriteTextFile(const fs::path& name, std::string_view text)
+void WriteTextFile(const fs::path& name, std::string_view text, const Progress& progress)
 {
     text = text.substr(0, text.find('\0'));
     const FileSizeSignalHeld no_signal;
@@ -186,11 +200,11 @@ void WriteTextFile(const fs::path& name, std::string_view text)
         FailCreate(name, Description(errno));
     const bool keeps_identity = !target.exists || (target.st.st_nlink == 1 && CanKeepOwner(target.st) &&
                                                    ::access(target.folder.c_str(), W_OK | X_OK) == 0);
-    if (keeps_identity && SaveByRename(name, target, folder.get(), text))
+    if (keeps_identity && SaveByRename(name, target, folder.get(), text, progress))
         return;
     if (!target.exists)
         FailCreate(name, Description(EACCES));
-    SaveInPlace(name, target, text);
+    SaveInPlace(name, target, text, progress);
 }
 
 // $XDG_STATE_HOME/wexlor, by default ~/.local/state/wexlor.

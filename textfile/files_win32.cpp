@@ -137,7 +137,7 @@ private:
 // The save on Windows never writes a file in place, so it leaves no copy.
 fs::path LeftoverCopyOf(const fs::path&) { return {}; }
 
-void WriteTextFile(const fs::path& name, std::string_view text)
+void WriteTextFile(const fs::path& name, std::string_view text, const Progress& progress)
 {
     text = text.substr(0, text.find('\0'));
     const std::wstring target = SystemPath(name);
@@ -190,16 +190,26 @@ void WriteTextFile(const fs::path& name, std::string_view text)
         save_seam::before_first_byte(-1);
     if (const int injected = save_seam::Injected(save_seam::Step::kWrite))
         fail_write(Description(injected));
+    // A step at a time with a progress, told after each; stopped, the new
+    // file goes and the old one stays as it was.
+    const std::size_t step = progress ? Progress::kStep : std::size_t{1} << 30;
     std::size_t done = 0;
-    while (done < text.size()) {
+    do {
         DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
-        if (!WriteFile(file.get(), text.data() + done, chunk, &written, nullptr))
+        const DWORD chunk = static_cast<DWORD>(std::min(text.size() - done, step));
+        if (chunk > 0 && !WriteFile(file.get(), text.data() + done, chunk, &written, nullptr))
             fail_write(Reason(GetLastError()));
-        if (written == 0)
+        if (chunk > 0 && written == 0)
             fail_write(Description(ENOSPC));
         done += written;
-    }
+        try {
+            progress.Tell(done, text.size());
+        } catch (const Stopped&) {
+            file.Close();
+            DeleteFileW(temp.c_str());
+            throw;
+        }
+    } while (done < text.size());
     if (!FlushFileBuffers(file.get()))
         fail_write(Reason(GetLastError()));
     if (!file.Close())

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "save_seam.h"
+#include "wexlor/progress.h"
 
 namespace wexlor::files::posix {
 
@@ -42,8 +43,10 @@ bool CanKeepOwner(const struct stat& st);
 // the error or 0.
 constexpr std::uint64_t kAtTheEnd = ~std::uint64_t{0};
 int WriteAll(int fd, std::string_view text, std::uint64_t offset);
-// The document's bytes (a failure can be injected here).
-int WriteDocument(int fd, std::string_view text, std::uint64_t offset);
+// The document's bytes (a failure can be injected here), a step at a time
+// with a progress; kStoppedSave when the progress stopped it.
+constexpr int kStoppedSave = -1;  // no errno
+int WriteDocument(int fd, std::string_view text, std::uint64_t offset, const Progress& progress);
 
 // A step of the save: the error injected for it, or the call's own; 0 when
 // it succeeded.
@@ -59,9 +62,10 @@ int RunStep(save_seam::Step step, Call call)
 // A private new file beside the old one, renamed over it once whole. False
 // (nothing changed) when the old file's attributes cannot be carried over,
 // so that the caller writes in place instead.
-bool SaveByRename(const fs::path& name, const Target& target, int folder, std::string_view text);
+bool SaveByRename(const fs::path& name, const Target& target, int folder, std::string_view text,
+                  const Progress& progress);
 // The file itself rewritten under its lock, with a copy of its old text.
-void SaveInPlace(const fs::path& name, const Target& target, std::string_view text);
+void SaveInPlace(const fs::path& name, const Target& target, std::string_view text, const Progress& progress);
 // The places a copy of a file's old text may be, the first tried first.
 std::vector<fs::path> CopyPlaces(const Target& target);
 

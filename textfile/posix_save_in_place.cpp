@@ -156,7 +156,7 @@ std::vector<fs::path> CopyPlaces(const Target& target)
 
 // The file itself rewritten under its lock, with a copy of its old text: its
 // new length reserved first, then the bytes, then cut to length and synced.
-void SaveInPlace(const fs::path& name, const Target& target, std::string_view text)
+void SaveInPlace(const fs::path& name, const Target& target, std::string_view text, const Progress& progress)
 {
     const fs::path path = target.Path();
     UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -182,9 +182,12 @@ void SaveInPlace(const fs::path& name, const Target& target, std::string_view te
     auto fail = [&](int error) {
         if (copy.PutBack(fd)) {
             copy.Remove();
+            if (error == kStoppedSave)
+                throw Stopped();
             FailWrite(name, Description(error));
         }
-        FailWrite(name, Description(error) + "; the old text is in \"" + PathText(copy.Path()) + "\"");
+        const std::string what = error == kStoppedSave ? "The save was stopped" : Description(error);
+        FailWrite(name, what + "; the old text is in \"" + PathText(copy.Path()) + "\"");
     };
 
     if (text.size() > static_cast<std::size_t>(st.st_size)) {
@@ -202,7 +205,7 @@ void SaveInPlace(const fs::path& name, const Target& target, std::string_view te
     }
     if (save_seam::before_first_byte)
         save_seam::before_first_byte(fd);
-    if (const int error = WriteDocument(fd, text, 0))
+    if (const int error = WriteDocument(fd, text, 0, progress))
         fail(error);
     save_seam::Reached(Step::kTruncate);
     if (const int error = RunStep(Step::kTruncate, [&] { return ::ftruncate(fd, static_cast<off_t>(text.size())); }))

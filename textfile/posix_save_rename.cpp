@@ -58,7 +58,8 @@ bool CopyAttributes(const fs::path& from, int to)
 }  // namespace
 
 // A private new file beside the old one, renamed over it once whole.
-bool SaveByRename(const fs::path& name, const Target& target, int folder, std::string_view text)
+bool SaveByRename(const fs::path& name, const Target& target, int folder, std::string_view text,
+                  const Progress& progress)
 {
     std::random_device seed;
     std::mt19937 random(seed());
@@ -107,8 +108,10 @@ bool SaveByRename(const fs::path& name, const Target& target, int folder, std::s
     if (save_seam::before_first_byte)
         save_seam::before_first_byte(fd);
 
-    if (const int error = WriteDocument(fd, text, kAtTheEnd)) {
+    if (const int error = WriteDocument(fd, text, kAtTheEnd, progress)) {
         remove_temp();
+        if (error == kStoppedSave)
+            throw Stopped();
         FailWrite(name, Description(error));
     }
     if (const int error = RunStep(Step::kSyncFile, [&] { return ::fsync(fd); })) {

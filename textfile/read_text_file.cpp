@@ -1,6 +1,7 @@
 // The import's reading (ReadTextFile): the file's mark, then its content,
 // on top of the system's file access (files_platform.h).
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -32,7 +33,7 @@ long long ReadFully(int fd, char* buffer, std::size_t n)
 
 }  // namespace
 
-TextFileContent ReadTextFile(const fs::path& name)
+TextFileContent ReadTextFile(const fs::path& name, const Progress& progress)
 {
     UniqueFd file(OpenForReading(name));
     if (file.get() < 0)
@@ -75,8 +76,10 @@ TextFileContent ReadTextFile(const fs::path& name)
             const long long r = ReadSome(file.get(), buffer, sizeof buffer);
             if (r < 0)
                 throw FileError("Stream read error");
-            if (r == 0)
+            if (r == 0) {
+                progress.Tell(result.content.size(), result.content.size());
                 return result;
+            }
             if (result.content.size() + static_cast<std::size_t>(r) > INT32_MAX)
                 FailOpen(name, Description(EFBIG) + " (2 GiB or more)");
             result.content.append(buffer, static_cast<std::size_t>(r));
@@ -90,13 +93,25 @@ TextFileContent ReadTextFile(const fs::path& name)
     if (length > 0) {
         long long got_content = 0;
         result.content.reserve(static_cast<std::size_t>(length) + RoomToGrow(static_cast<std::size_t>(length)));
-        ResizeAndOverwrite(result.content, static_cast<std::size_t>(length), [&](char* data, std::size_t n) {
-            got_content = ReadFully(file.get(), data, n);
-            return got_content < 0 ? std::size_t{0} : static_cast<std::size_t>(got_content);
+        // A step at a time with a progress, told after each.
+        const std::size_t step = progress ? Progress::kStep : static_cast<std::size_t>(length);
+        ResizeAndOverwriteOrThrow(result.content, static_cast<std::size_t>(length), [&](char* data, std::size_t n) {
+            std::size_t done = 0;
+            while (done < n) {
+                const long long got = ReadFully(file.get(), data + done, std::min(step, n - done));
+                if (got <= 0)
+                    break;
+                done += static_cast<std::size_t>(got);
+                if (done < n)
+                    progress.Tell(done, n);
+            }
+            got_content = static_cast<long long>(done);
+            return done;
         });
         if (got_content != length)
             throw FileError("Stream read error");
     }
+    progress.Tell(result.content.size(), result.content.size());
     return result;
 }
 

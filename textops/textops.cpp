@@ -92,7 +92,7 @@ NarrowText MapCase(std::string_view text, const Progress& progress)
 {
     std::string out;
     out.reserve(text.size() + RoomToGrow(text.size()));
-    ResizeAndOverwrite(out, text.size(), [&](char* data, std::size_t n) {
+    ResizeAndOverwriteOrThrow(out, text.size(), [&](char* data, std::size_t n) {
         MapCase<First, Last>(text, reinterpret_cast<unsigned char*>(data), progress ? &progress : nullptr);
         return n;
     });
@@ -255,7 +255,7 @@ NarrowText CodeListing(std::string_view text, const Progress& progress)
     std::string out;
     const std::size_t most = CodeListingCapacity(listed.size());
     out.reserve(most + RoomToGrow(most));
-    ResizeAndOverwrite(out, most, [&](char* data, std::size_t) {
+    ResizeAndOverwriteOrThrow(out, most, [&](char* data, std::size_t) {
         return ListCodes(listed, data, progress ? &progress : nullptr, text.size());
     });
     progress.Tell(text.size(), text.size());

@@ -9,6 +9,9 @@
 //
 // File names are native paths (std::filesystem::path), never narrow text.
 // Failures throw FileError, whose message (UTF-8) names the file and the reason.
+// Reading, the import and the save take an optional Progress
+// (wexlor/progress.h): told how far they got, they can be stopped (they
+// throw Stopped; a stopped save leaves the old file as it was).
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include <string_view>
 
 #include "wexlor/narrow_text.h"
+#include "wexlor/progress.h"
 
 namespace wexlor {
 
@@ -41,7 +45,7 @@ struct TextFileContent {
 // FileError: "Cannot open file "<absolute path>". <reason>" (missing file,
 // folder, FIFO, device, socket, content of 2 GiB or more) or
 // "Stream read error" (fewer bytes arrived).
-TextFileContent ReadTextFile(const std::filesystem::path& name);
+TextFileContent ReadTextFile(const std::filesystem::path& name, const Progress& progress = {});
 
 // The import: decodes the content as its mark says and converts to narrow
 // text in one pass. The decoding rule: one unit per sequence of one to
@@ -71,7 +75,7 @@ struct LoadedText {
     std::size_t replaced = 0;
     std::filesystem::path leftover_copy;
 };
-LoadedText ImportTextFile(const std::filesystem::path& name);
+LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress = {});
 
 // A copy of the file's old text that a save in place left when it was
 // interrupted (beside the file, or in the user's state folder); empty when
@@ -86,7 +90,7 @@ std::filesystem::path LeftoverCopyOf(const std::filesystem::path& name);
 // read-only file, no right to write, a folder of that name) or
 // "Cannot write file "<absolute path>". <reason>" (disk full, file size
 // limit); the old file is then untouched and no temporary file is left.
-void WriteTextFile(const std::filesystem::path& name, std::string_view text);
+void WriteTextFile(const std::filesystem::path& name, std::string_view text, const Progress& progress = {});
 
 // The user's folder for what Wexlor keeps of its own (the recovery
 // journals, copies of old text while a file is saved in place): private to
