@@ -368,6 +368,14 @@ void LoadFile(benchmark::State& state, const fs::path& path)
     Throughput(state, fs::file_size(path), [&] { benchmark::DoNotOptimize(LoadTextFile(path)); });
 }
 
+// The import as the window makes it, telling a progress that never stops
+// it, or without one.
+void ImportFile(benchmark::State& state, const fs::path& path, bool told)
+{
+    const Progress progress = told ? Progress([](std::uint64_t, std::uint64_t) { return true; }) : Progress();
+    Throughput(state, fs::file_size(path), [&] { benchmark::DoNotOptimize(ImportTextFile(path, progress)); });
+}
+
 // Anchor: reading the file into memory, nothing else.
 void PlainRead(benchmark::State& state, const fs::path& path)
 {
@@ -435,12 +443,13 @@ void SettleDisk()
     ::sync();
 }
 
-void WriteFile(benchmark::State& state)
+void WriteFile(benchmark::State& state, bool told = false)
 {
     SettleDisk();
     const std::string& text = Input("mixed64");
     const fs::path path = BenchFolder() / "written.txt";
-    Throughput(state, text.size(), [&] { WriteTextFile(path, text); });
+    const Progress progress = told ? Progress([](std::uint64_t, std::uint64_t) { return true; }) : Progress();
+    Throughput(state, text.size(), [&] { WriteTextFile(path, text, progress); });
 }
 
 // The same written in place: the file has a second name (a hard link), so
@@ -534,7 +543,10 @@ void Register()
     reg("plain_read/gbk64", [gbk_early](benchmark::State& st) { PlainRead(st, gbk_early); });
     reg("load_utf8_breaks_at_end/chinese64", [utf8_late](benchmark::State& st) { LoadFile(st, utf8_late); });
     reg("copy_of_content/chinese64", [](benchmark::State& st) { CopyOfContent(st, "chinese64"); });
+    reg("import/chinese64", [utf8_chinese](benchmark::State& st) { ImportFile(st, utf8_chinese, false); });
+    reg("import_told/chinese64", [utf8_chinese](benchmark::State& st) { ImportFile(st, utf8_chinese, true); });
     reg("write_text_file/mixed64", [](benchmark::State& st) { WriteFile(st); });
+    reg("write_text_file_told/mixed64", [](benchmark::State& st) { WriteFile(st, true); });
     reg("write_text_file_in_place/mixed64", [](benchmark::State& st) { WriteFileInPlace(st); });
     reg("plain_write_fsync/mixed64", [](benchmark::State& st) { PlainWriteFsync(st); });
 }
@@ -644,6 +656,12 @@ int main(int argc, char** argv)
                       t("write_text_file_in_place/mixed64") / t("plain_write_fsync/mixed64"), 2.2, true});
     ratios.push_back({"WriteTextFile vs plain write + fsync",
                       t("write_text_file/mixed64") / t("plain_write_fsync/mixed64"), 1.2, true});
+    ratios.push_back({"import telling its progress / without, UTF-8 Chinese",
+                      t("import/chinese64") > 0 ? t("import_told/chinese64") / t("import/chinese64") : 0, 1.02, true});
+    ratios.push_back(
+        {"save telling its progress / without",
+         t("write_text_file/mixed64") > 0 ? t("write_text_file_told/mixed64") / t("write_text_file/mixed64") : 0, 1.02,
+         true});
     const double peak_utf8 = MeasurePeak(argv[0], BenchFolder() / "utf8-chinese.txt");
     const double peak_gbk = MeasurePeak(argv[0], BenchFolder() / "gbk-early.txt");
     ratios.push_back({"peak memory of import / file size, UTF-8 Chinese", peak_utf8, 3, true});
