@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "editor.h"
 #include "editor_access.h"
 #include "qt_text.h"
+#include "long_work.h"
 #include "result_notice.h"
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
@@ -109,6 +111,7 @@ void TForm1::CreateControls()
     Button7 = MakeButton(this, "Button7", QStringLiteral("统计"), {584, 264, 113, 49});
     Button8 = MakeButton(this, "Button8", QStringLiteral("淘宝导购器"), {584, 312, 113, 49});
     Notice = new ResultNotice(this, RichEdit1->viewport());
+    Work = new LongWork(this, RichEdit1->viewport());
 
     // The Tab cycle, which does not follow the visual order.
     QWidget* const cycle[] = {RichEdit1, Button1, Button2, Button3, RichEdit2, RichEdit3,
@@ -233,12 +236,28 @@ void TForm1::Run(const std::function<void()>& work)
     QCoreApplication::processEvents();
 }
 
+bool TForm1::RunLong(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work)
+{
+    // A close asked for meanwhile comes once the work has stopped.
+    const auto close_later = qScopeGuard([this] {
+        if (close_when_idle_) {
+            close_when_idle_ = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+    });
+    if (Work->Run(what, size, work))
+        return true;
+    Notice->Tell(QStringLiteral("已停止%1，什么也没有改变。").arg(what));
+    return false;
+}
+
 namespace {
 
-// The wait cursor while a command works on the document.
+// The busy cursor while a command works on the document (the window still
+// answers: the pointer, not an hourglass alone).
 class BusyCursor {
 public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
@@ -299,8 +318,12 @@ void TForm1::Button2Click()
     if (document.empty())
         return;
     BusyCursor busy;
+    NarrowText result;
+    if (!RunLong(QStringLiteral("转成大写"), document.size(),
+                 [&](const Progress& progress) { result = ToUpperCase(document, progress); }))
+        return;
     NextText next(*journal_, JournalCommand::UpperCase);
-    WriteEditor(RichEdit1, ToUpperCase(document));
+    WriteEditor(RichEdit1, std::move(result));
     Notice->Tell(QStringLiteral("已转成大写。"));
 }
 
@@ -311,8 +334,12 @@ void TForm1::Button6Click()
     if (document.empty())
         return;
     BusyCursor busy;
+    NarrowText result;
+    if (!RunLong(QStringLiteral("转成小写"), document.size(),
+                 [&](const Progress& progress) { result = ToLowerCase(document, progress); }))
+        return;
     NextText next(*journal_, JournalCommand::LowerCase);
-    WriteEditor(RichEdit1, ToLowerCase(document));
+    WriteEditor(RichEdit1, std::move(result));
     Notice->Tell(QStringLiteral("已转成小写。"));
 }
 
@@ -323,8 +350,12 @@ void TForm1::Button4Click()
     if (document.empty())
         return;
     BusyCursor busy;
+    NarrowText result;
+    if (!RunLong(QStringLiteral("转成ASCII"), document.size(),
+                 [&](const Progress& progress) { result = CodeListing(document, progress); }))
+        return;
     NextText next(*journal_, JournalCommand::CodeListing);
-    WriteEditor(RichEdit1, CodeListing(document));
+    WriteEditor(RichEdit1, std::move(result));
     Notice->Tell(QStringLiteral("已转成ASCII码。"));
 }
 
@@ -376,16 +407,24 @@ void TForm1::Button5Click()
     if (!SourceStringGiven(this, document, source))
         return;
     BusyCursor busy;
-    const std::size_t count = Count(document, source.view());
+    const NarrowText replacement = ReadEditor(RichEdit3);
+    std::size_t count = 0;
+    NarrowText result;
+    if (!RunLong(QStringLiteral("替换"), document.size(), [&](const Progress& progress) {
+            // Counted first: with nothing to replace no new text is made.
+            count = Count(document, source.view(), progress.Part(0, 2));
+            if (count > 0)
+                result = Replace(document, source.view(), replacement.view(), progress.Part(1, 2));
+        }))
+        return;
     if (count == 0) {
-        // Nothing to replace: no new text is made, the document and its undo stay.
+        // Nothing to replace: the document and its undo stay.
         Notice->Tell(QStringLiteral("没有找到源字符串，未替换。"));
         return;
     }
-    const NarrowText replacement = ReadEditor(RichEdit3);
     {
         NextText next(*journal_, JournalCommand::Replace, source.view(), replacement.view());
-        WriteEditor(RichEdit1, Replace(document, source.view(), replacement.view()));
+        WriteEditor(RichEdit1, std::move(result));
     }
     Notice->Tell(QStringLiteral("已替换 %1 处。").arg(count));
 }
@@ -400,7 +439,9 @@ void TForm1::Button7Click()
     std::size_t count = 0;
     {
         BusyCursor busy;
-        count = Count(document, source.view());
+        if (!RunLong(QStringLiteral("统计"), document.size(),
+                     [&](const Progress& progress) { count = Count(document, source.view(), progress); }))
+            return;
     }
     ShowMessage(this, NarrowFromQString(QStringLiteral("字符统计")), CountMessage(count, source.view()));
 }
@@ -413,7 +454,11 @@ void TForm1::ImportFile(const std::filesystem::path& name)
     LoadedText loaded;
     {
         BusyCursor busy;
-        loaded = ImportTextFile(name);
+        std::error_code no_size;
+        const std::uintmax_t size = std::filesystem::file_size(name, no_size);
+        if (!RunLong(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), no_size ? 0 : size,
+                     [&](const Progress& progress) { loaded = ImportTextFile(name, progress); }))
+            return;
         {
             NextText next(*journal_);
             WriteEditor(RichEdit1, std::move(loaded.text));
@@ -449,7 +494,11 @@ bool TForm1::SaveDocument()
     if (!SaveDialog1->Execute())
         return false;
     BusyCursor busy;
-    WriteTextFile(SaveDialog1->FileName(), ViewDocument(RichEdit1));
+    const std::filesystem::path file = SaveDialog1->FileName();
+    const std::string_view document = ViewDocument(RichEdit1);
+    if (!RunLong(QStringLiteral("保存 %1").arg(QtFileName(file.filename())), document.size(),
+                 [&](const Progress& progress) { WriteTextFile(file, document, progress); }))
+        return false;
     MarkUnmodified();
     journal_->SetFileBase(SaveDialog1->FileName());
     Notice->Tell(QStringLiteral("已保存 %1。").arg(QtFileName(SaveDialog1->FileName().filename())));
@@ -464,6 +513,26 @@ bool TForm1::IsModified() const { return RichEdit1->Modified(); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (Work->Running()) {
+        // Long work first stops (asked), then the window closes as always.
+        event->ignore();
+        QMessageBox box(QMessageBox::Question, windowTitle(), QStringLiteral("正在工作。要停止它并关闭窗口吗？"),
+                        QMessageBox::NoButton, this);
+        QPushButton* stop = box.addButton(QStringLiteral("停止并关闭"), QMessageBox::AcceptRole);
+        QPushButton* go_on = box.addButton(QStringLiteral("继续工作"), QMessageBox::RejectRole);
+        box.setDefaultButton(go_on);
+        box.setEscapeButton(go_on);
+        box.exec();
+        if (box.clickedButton() == stop) {
+            if (Work->Running()) {
+                close_when_idle_ = true;
+                Work->Stop();
+            } else {  // it ended while the question was asked
+                QTimer::singleShot(0, this, &QWidget::close);
+            }
+        }
+        return;
+    }
     if (!IsModified()) {
         journal_->Discard();
         event->accept();

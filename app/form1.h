@@ -5,7 +5,8 @@
 // the source string (RichEdit2, in GroupBox1) and the new string
 // (RichEdit3, in GroupBox2). Each handler reads the editors it needs as
 // narrow text, calls one function of the core and writes the result into
-// the document or shows a box; failures are shown by RunGuarded. Timer1
+// the document or shows a box; failures are shown by RunGuarded. Work on a
+// large text runs beside the window (LongWork) and can be stopped. Timer1
 // keeps Button2..Button7 available exactly while the document is non-empty.
 // Closing with changes that no import or save left asks first.
 //
@@ -19,11 +20,13 @@
 #include <QSize>
 #include <QUrl>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "wexlor/document.h"
+#include "wexlor/progress.h"
 
 class QGroupBox;
 class QPushButton;
@@ -35,6 +38,7 @@ class DocumentEditor;
 class RecoveryJournal;
 class FileDialog;
 class ResultNotice;
+class LongWork;
 class TextEditor;
 
 // Left = (SW - W) div 2, Top = (SH - H) div 2 - 10, division truncating
@@ -90,6 +94,9 @@ private:
     void CreateComponents();
     void BindHandlers();
     void Run(const std::function<void()>& work);
+    // Work of the core on `size` bytes, beside the window when it is long
+    // (LongWork); false when it was stopped, which the notice then says.
+    bool RunLong(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work);
     void ImportFile(const std::filesystem::path& name);
     bool SaveDocument();  // true once the document is written
     bool IsModified() const;
@@ -113,6 +120,7 @@ private:
     QPushButton* Button7;
     QPushButton* Button8;
     ResultNotice* Notice;  // what the last command did, told to readers too
+    LongWork* Work;        // long work beside the window, with its progress and 取消
     std::unique_ptr<FileDialog> SaveDialog1;
     QTimer* Timer1;
     QTimer* JournalTimer;
@@ -120,6 +128,8 @@ private:
 
     // The window is placed again once a window manager has given it its frame.
     bool placed_with_frame_ = false;
+    // Closing was asked for while long work ran, and the work told to stop.
+    bool close_when_idle_ = false;
 };
 
 }  // namespace wexlor

@@ -240,19 +240,12 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
     // Told as three parts of the content's length: reading it, decoding
     // it, counting the characters the code page lacks (when there may be
     // any; otherwise that part is done at once).
-    std::uint64_t length = 0;
-    auto part = [&](int index) {
-        return Progress([&progress, &length, index](std::uint64_t done, std::uint64_t total) {
-            length = total;
-            progress.Tell(index * total + done, 3 * total);
-            return true;
-        });
-    };
-    const Progress reading = progress ? part(0) : Progress();
-    const Progress decoding = progress ? part(1) : Progress();
-    const Progress counting = progress ? part(2) : Progress();
+    const Progress reading = progress.Part(0, 3);
+    const Progress decoding = progress.Part(1, 3);
+    const Progress counting = progress.Part(2, 3);
 
     TextFileContent file = ReadTextFile(name, reading);
+    const std::uint64_t length = file.content.size();
     LoadedText loaded;
     loaded.leftover_copy = LeftoverCopyOf(name);
     std::string out;

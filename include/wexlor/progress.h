@@ -38,6 +38,19 @@ public:
             throw Stopped();
     }
 
+    // Part `index` of `parts` equal parts of this work: told done of total,
+    // it tells this progress (index * total + done) of (parts * total). It
+    // refers to this progress, which must outlive it.
+    Progress Part(unsigned index, unsigned parts) const
+    {
+        if (!report_)
+            return Progress();
+        return Progress([this, index, parts](std::uint64_t done, std::uint64_t total) {
+            Tell(index * total + done, parts * total);
+            return true;
+        });
+    }
+
 private:
     Report report_;
 };
