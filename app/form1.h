@@ -120,7 +120,7 @@ private:
     QPushButton* Button7;
     QPushButton* Button8;
     ResultNotice* Notice;  // what the last command did, told to readers too
-    LongWork* Work;        // long work beside the window, with its progress and 取消
+    LongWork* Work;  // long work beside the window, with its progress and 取消
     std::unique_ptr<FileDialog> SaveDialog1;
     QTimer* Timer1;
     QTimer* JournalTimer;

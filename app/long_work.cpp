@@ -6,11 +6,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <exception>
 #include <thread>
 
@@ -133,8 +135,8 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
         }
         if (isHidden() && clock.elapsed() >= panel_delay_ms_) {
             const QRect area(over_->mapTo(window_, QPoint(0, 0)), over_->size());
-            setGeometry(area.left() + kMargin, area.bottom() + 1 - kPanelHeight - kMargin,
-                        area.width() - 2 * kMargin, kPanelHeight);
+            setGeometry(area.left() + kMargin, area.bottom() + 1 - kPanelHeight - kMargin, area.width() - 2 * kMargin,
+                        kPanelHeight);
             UpdatePanel();
             raise();
             show();
@@ -165,31 +167,49 @@ void LongWork::UpdatePanel()
     const std::uint64_t done = std::min<std::uint64_t>(done_, total);
     const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
     bar_->setValue(static_cast<int>(part * 1000));
-    const QString text = stop_ ? QStringLiteral("%1：正在停止…").arg(doing_)
-                               : QStringLiteral("%1… %2 / %3")
-                                     .arg(doing_, Bytes(static_cast<std::uint64_t>(part * static_cast<double>(size_))),
-                                          Bytes(size_));
+    const QString text =
+        stop_ ? QStringLiteral("%1：正在停止…").arg(doing_)
+              : QStringLiteral("%1… %2 / %3")
+                    .arg(doing_, Bytes(static_cast<std::uint64_t>(part * static_cast<double>(size_))), Bytes(size_));
     what_->setText(text);
     bar_->setAccessibleName(text);
 }
 
 // While the work runs: input to the window is dropped, but the panel takes
-// its clicks and keys, and Esc anywhere presses 取消.
+// its clicks and keys, and Esc anywhere presses 取消. The input of the
+// system arrives at the native window first, and is judged there, before
+// a click could move the focus.
 bool LongWork::eventFilter(QObject* watched, QEvent* event)
 {
     if (!IsInput(event->type()))
         return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* native = qobject_cast<QWindow*>(watched);
     // A box opened meanwhile (the close question, a timer's failure) keeps
     // its input, Esc too.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (QApplication::activeModalWidget())
-        return !(widget && widget->window() == QApplication::activeModalWidget());
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return !((widget && widget->window() == modal) || (native && native == modal->windowHandle()));
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         Stop();
         UpdatePanel();
         return true;
     }
-    return !(widget && !isHidden() && (widget == this || isAncestorOf(widget)));
+    if (isHidden())
+        return true;
+    auto in_panel = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (widget)
+        return !in_panel(widget);
+    if (native && native == window_->windowHandle()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return !geometry().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        default:
+            return !in_panel(QApplication::focusWidget());
+        }
+    }
+    return true;
 }
 
 }  // namespace wexlor

@@ -36,6 +36,7 @@
 #include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
+#include "long_work.h"
 #include "reader_announcement.h"
 #include "screen_reader_bridge.h"
 #include "skin.h"
@@ -1419,6 +1420,137 @@ private slots:
         Button("Button2")->click();
         QCoreApplication::processEvents();
         QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+    }
+
+    // Long work (a listing of 200 MB) runs beside the window: the window
+    // paints and answers a screen reader meanwhile, a click on a command is
+    // dropped, and 取消 (or Esc) stops it with the document, its undo and
+    // its save point as they were.
+    void longWorkRunsBesideTheWindowAndStops_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("取消") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void longWorkRunsBesideTheWindowAndStops()
+    {
+        QFETCH(bool, escape);
+        const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc ABC\n");
+        const QByteArray before = line.repeated((200 << 20) / line.size());
+        TypeDocument(before);
+        Doc()->MarkSaved();
+        Invoke("Timer1Timer");
+        auto* work = form->findChild<LongWork*>();
+        QVERIFY(work);
+        work->SetPanelDelay(0);
+
+        bool shown = false, painted = false, answered = false;
+        int paints = -1;
+        struct PaintCounter : QObject {
+            int* count;
+            explicit PaintCounter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&paints);
+        Doc()->viewport()->installEventFilter(&counter);
+        QTimer during;
+        during.setInterval(5);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (!work->isVisible())
+                return;
+            if (!shown) {  // the first tick with the panel: ask for a paint, a reader's question, a click
+                shown = true;
+                paints = 0;
+                Doc()->viewport()->update();
+                QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(Doc());
+                answered = reader->textInterface()->characterCount() > 0 &&
+                           reader->textInterface()->text(0, 3) == QStringLiteral("第一行");
+                // 转成大写 clicked meanwhile, as the system gives a click: dropped.
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  Button("Button2")->geometry().center());
+                return;
+            }
+            if (paints > 0 && !painted) {  // painted meanwhile: now stop it
+                painted = true;
+                auto* cancel = work->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+                QCOMPARE(cancel->text(), QStringLiteral("取消"));
+                QCOMPARE(QApplication::focusWidget(), cancel);  // a reader is taken to it
+                if (escape)
+                    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+                else
+                    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                      cancel->mapTo(form.get(), cancel->rect().center()));
+            }
+        });
+        during.start();
+        Button("Button4")->click();  // 转成ASCII
+        during.stop();
+        QVERIFY(shown);
+        QVERIFY(answered);
+        QVERIFY(painted);
+        QVERIFY(!work->isVisible());
+        QVERIFY(DocumentBytes() == before);
+        QVERIFY(!Doc()->Modified());
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("已停止转成ASCII，什么也没有改变。"));
+        Doc()->Undo();  // the step before it: the text typed, no step of the stopped command
+        QVERIFY(Doc()->IsEmpty());
+    }
+
+    // Short work runs at once: no panel, no thread. Closing while long work
+    // runs asks, stops it and then closes as always.
+    void shortWorkShowsNoPanelAndClosingStopsLongWork()
+    {
+        auto* work = form->findChild<LongWork*>();
+        work->SetPanelDelay(0);
+        int shows = 0;
+        struct ShowCounter : QObject {
+            int* count;
+            explicit ShowCounter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show)
+                    ++*count;
+                return false;
+            }
+        } counter(&shows);
+        work->installEventFilter(&counter);
+        TypeDocument(QByteArray(1 << 20, 'a'));
+        Button("Button2")->click();
+        QCOMPARE(DocumentBytes(), QByteArray(1 << 20, 'A'));
+        QCOMPARE(shows, 0);
+
+        TypeDocument(QByteArray(200 << 20, 'a'));
+        Doc()->MarkSaved();
+        QString asked;
+        QTimer during;
+        during.setInterval(5);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (!work->isVisible() || !asked.isEmpty())
+                return;
+            asked = QStringLiteral("?");
+            WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+                auto* box = static_cast<QMessageBox*>(modal);
+                asked = box->text();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("停止并关闭"))
+                        button->click();
+            });
+            form->close();
+        });
+        during.start();
+        Button("Button4")->click();
+        during.stop();
+        QCOMPARE(asked, QStringLiteral("正在工作。要停止它并关闭窗口吗？"));
+        QCOMPARE(shows, 1);
+        QTRY_VERIFY(!form->isVisible());  // unchanged: closed without a question
+        QCOMPARE(DocumentBytes(), QByteArray(200 << 20, 'a'));
     }
 
     void commandLine()
