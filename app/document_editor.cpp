@@ -208,6 +208,7 @@ std::size_t DocumentEditor::RowEnd(std::size_t pos) { return layout_.RowEnd(pos)
 // ---- changes ----------------------------------------------------------------------
 
 void DocumentEditor::SetText(std::string text) { control_.SetText(std::move(text)); }
+void DocumentEditor::SetText(PreparedText text) { control_.SetText(std::move(text)); }
 
 // After every change: the view's top within the text, the scroll bar, the
 // caret in view, and screen readers.

@@ -52,8 +52,10 @@ public:
     // Changes with every change of the text.
     std::uint64_t Version() const noexcept { return document_.Version(); }
     // The whole text becomes `text` (one step of undo); nothing at all
-    // happens when it is that already.
+    // happens when it is that already. A prepared text (Document::Prepare,
+    // on any thread) is taken over at once.
     void SetText(std::string text);
+    void SetText(PreparedText text);
     // The document rebuilt by `rebuild` (a recovery: it may change the text
     // in any way, the view follows), the caret at its start.
     void Rebuild(const std::function<void(Document&)>& rebuild) { control_.Rebuild(rebuild); }

@@ -43,6 +43,7 @@ bool EditorHolds(const QPlainTextEdit* editor, std::string_view narrow)
 std::string_view ViewDocument(DocumentEditor* editor) { return editor->Text(); }
 
 void WriteEditor(DocumentEditor* editor, NarrowText text) { editor->SetText(std::move(text).TakeBytes()); }
+void WriteEditor(DocumentEditor* editor, PreparedText text) { editor->SetText(std::move(text)); }
 
 bool EditorIsEmpty(const DocumentEditor* editor) { return editor->IsEmpty(); }
 

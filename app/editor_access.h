@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "wexlor/document.h"
 #include "wexlor/narrow_text.h"
 
 class QPlainTextEdit;
@@ -21,6 +22,7 @@ class DocumentEditor;
 // already), and emptiness in constant time.
 std::string_view ViewDocument(DocumentEditor* editor);
 void WriteEditor(DocumentEditor* editor, NarrowText text);
+void WriteEditor(DocumentEditor* editor, PreparedText text);
 bool EditorIsEmpty(const DocumentEditor* editor);
 
 // The small editors.

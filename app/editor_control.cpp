@@ -69,8 +69,17 @@ void EditorControl::KeepInText()
 
 void EditorControl::SetText(std::string text)
 {
+    TakeWhole([&] { document_.SetText(std::move(text)); });
+}
+void EditorControl::SetText(PreparedText text)
+{
+    TakeWhole([&] { document_.SetText(std::move(text)); });
+}
+
+void EditorControl::TakeWhole(const std::function<void()>& set)
+{
     const std::uint64_t before = document_.Version();
-    document_.SetText(std::move(text));
+    set();
     if (document_.Version() == before)
         return;  // the same text: caret, selection, scroll position and undo stay
     selection_ = {0, 0};

@@ -56,6 +56,7 @@ public:
     void SelectWordAt(std::size_t pos);
     // A whole new text: the caret at its start.
     void SetText(std::string text);
+    void SetText(PreparedText text);
     // The document was rebuilt by `rebuild` (a recovery): the caret at its
     // start, as after SetText.
     void Rebuild(const std::function<void(Document&)>& rebuild);
@@ -95,6 +96,7 @@ public:
     void SetPrimarySelection();
 
 private:
+    void TakeWhole(const std::function<void()>& set);
     void KeepInText();  // the selection within the text, at character starts, after a change
     void Erase(std::size_t from, std::size_t to);
     void Restore(bool possible, Document::Range (Document::*step)());

@@ -318,9 +318,10 @@ void TForm1::Button2Click()
     if (document.empty())
         return;
     BusyCursor busy;
-    NarrowText result;
-    if (!RunLong(QStringLiteral("转成大写"), document.size(),
-                 [&](const Progress& progress) { result = ToUpperCase(document, progress); }))
+    PreparedText result;
+    if (!RunLong(QStringLiteral("转成大写"), document.size(), [&](const Progress& progress) {
+            result = Document::Prepare(ToUpperCase(document, progress).TakeBytes());
+        }))
         return;
     NextText next(*journal_, JournalCommand::UpperCase);
     WriteEditor(RichEdit1, std::move(result));
@@ -334,9 +335,10 @@ void TForm1::Button6Click()
     if (document.empty())
         return;
     BusyCursor busy;
-    NarrowText result;
-    if (!RunLong(QStringLiteral("转成小写"), document.size(),
-                 [&](const Progress& progress) { result = ToLowerCase(document, progress); }))
+    PreparedText result;
+    if (!RunLong(QStringLiteral("转成小写"), document.size(), [&](const Progress& progress) {
+            result = Document::Prepare(ToLowerCase(document, progress).TakeBytes());
+        }))
         return;
     NextText next(*journal_, JournalCommand::LowerCase);
     WriteEditor(RichEdit1, std::move(result));
@@ -350,9 +352,10 @@ void TForm1::Button4Click()
     if (document.empty())
         return;
     BusyCursor busy;
-    NarrowText result;
-    if (!RunLong(QStringLiteral("转成ASCII"), document.size(),
-                 [&](const Progress& progress) { result = CodeListing(document, progress); }))
+    PreparedText result;
+    if (!RunLong(QStringLiteral("转成ASCII"), document.size(), [&](const Progress& progress) {
+            result = Document::Prepare(CodeListing(document, progress).TakeBytes());
+        }))
         return;
     NextText next(*journal_, JournalCommand::CodeListing);
     WriteEditor(RichEdit1, std::move(result));
@@ -409,12 +412,13 @@ void TForm1::Button5Click()
     BusyCursor busy;
     const NarrowText replacement = ReadEditor(RichEdit3);
     std::size_t count = 0;
-    NarrowText result;
+    PreparedText result;
     if (!RunLong(QStringLiteral("替换"), document.size(), [&](const Progress& progress) {
             // Counted first: with nothing to replace no new text is made.
             count = Count(document, source.view(), progress.Part(0, 2));
             if (count > 0)
-                result = Replace(document, source.view(), replacement.view(), progress.Part(1, 2));
+                result = Document::Prepare(
+                    Replace(document, source.view(), replacement.view(), progress.Part(1, 2)).TakeBytes());
         }))
         return;
     if (count == 0) {
@@ -456,12 +460,16 @@ void TForm1::ImportFile(const std::filesystem::path& name)
         BusyCursor busy;
         std::error_code no_size;
         const std::uintmax_t size = std::filesystem::file_size(name, no_size);
+        PreparedText text;
         if (!RunLong(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), no_size ? 0 : size,
-                     [&](const Progress& progress) { loaded = ImportTextFile(name, progress); }))
+                     [&](const Progress& progress) {
+                         loaded = ImportTextFile(name, progress);
+                         text = Document::Prepare(std::move(loaded.text).TakeBytes());
+                     }))
             return;
         {
             NextText next(*journal_);
-            WriteEditor(RichEdit1, std::move(loaded.text));
+            WriteEditor(RichEdit1, std::move(text));
         }
         MarkUnmodified();
         journal_->SetFileBase(name);

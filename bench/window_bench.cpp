@@ -12,7 +12,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -295,7 +297,7 @@ struct FirstKey {
 };
 FirstKey FirstKeyAfterCtrlEnd(Window& window, const fs::path& file)
 {
-    window.document->SetText({});
+    window.document->SetText(std::string());
     WriteEditor(window.document, LoadTextFile(file));
     window.document->setFocus();
     window.Paint();
@@ -311,7 +313,7 @@ FirstKey FirstKeyAfterCtrlEnd(Window& window, const fs::path& file)
 // key has been handled and painted.
 double AnswerAfterImport(Window& window, const fs::path& file)
 {
-    window.document->SetText({});
+    window.document->SetText(std::string());
     window.Paint();
     struct FirstPaint : QObject {
         QElapsedTimer clock;
@@ -337,6 +339,67 @@ double AnswerAfterImport(Window& window, const fs::path& file)
     return static_cast<double>(answered - paint.at) / 1e9;
 }
 
+// The longest the window's thread went without answering while `action`
+// ran: the largest gap between the ticks of a 5 ms timer (input waits at
+// most that long for an answer).
+double LongestWithoutAnswer(const std::function<void()>& action)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    action();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return static_cast<double>(longest) / 1e9;
+}
+
+// Saves the window's document to `file` as the user does: 保存, the name
+// typed into the dialog.
+void SaveAs(Window& window, const fs::path& file)
+{
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QString::fromStdString(file.filename().string()));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    answer.start();
+    window.Invoke("Button3Click");
+}
+
+// The longest time without an answer during the long work of the window:
+// an import, the commands and a save of `file` (its text as imported).
+void AnswerRows(Window& window, const fs::path& file, const std::string& size, std::vector<Row>& rows)
+{
+    auto row = [&](const std::string& what, const std::function<void()>& action) {
+        const double longest = LongestWithoutAnswer(action);
+        std::printf("longest without an answer, %s of %s: %.3f s\n", what.c_str(), size.c_str(), longest);
+        rows.push_back({"longest without an answer (s), " + what + " " + size, longest, 0.1});
+    };
+    row("import", [&] { window.form.OpenFile(file); });
+    window.SetSource("\xB0\xA1", "\xCC\xE6");
+    row("Replace", [&] { window.Invoke("Button5Click"); });
+    row("upper case", [&] { window.Invoke("Button2Click"); });
+    const fs::path saved = file.parent_path() / (file.filename().string() + ".saved");
+    row("save", [&] { SaveAs(window, saved); });
+    fs::remove(saved);
+    window.document->SetText(std::string());
+}
+
 // The scale rows (scripts/bench.sh, not CI): typing at the end of 1 GB of
 // real-looking text against 1 MB of it; the first key after Ctrl+End; the
 // window's answer after an import of 1 GB.
@@ -349,13 +412,13 @@ int Scale(int argc, char* argv[])
     std::vector<Row> rows;
     const double small = TypingAtTheEnd(window, RealText(kMB, "\r\n"));
     const double large = TypingAtTheEnd(window, RealText(1024 * kMB, "\r\n"));
-    window.document->SetText({});
+    window.document->SetText(std::string());
     std::printf("typing a character: %.2f ms at 1 MB, %.2f ms at 1 GB\n", small * 1e3, large * 1e3);
     rows.push_back({"typing a character + repaint, 1 GB / 1 MB", large / small, 1.5});
     {
         const double reader_small = ReaderTypingAtTheStart(window, RealText(kMB, "\r\n"));
         const double reader_large = ReaderTypingAtTheStart(window, RealText(1024 * kMB, "\r\n"));
-        window.document->SetText({});
+        window.document->SetText(std::string());
         std::printf("with a reader, a key at the start and the count: %.2f ms at 1 MB, %.2f ms at 1 GB\n",
                     reader_small * 1e3, reader_large * 1e3);
         rows.push_back(
@@ -370,7 +433,13 @@ int Scale(int argc, char* argv[])
             {std::string("first key after Ctrl+End / the next ones, 1 GB ") + name, key.first / key.others, 2});
         const double answer = AnswerAfterImport(window, file);
         rows.push_back({std::string("import 1 GB: first paint until a key is answered (s), ") + name, answer, 0.1});
-        window.document->SetText({});
+        window.document->SetText(std::string());
+        fs::remove(file);
+    }
+    {
+        const fs::path file = WriteTemp("answer.txt", RealText(1024 * kMB, "\n"));
+        Window journaled;
+        AnswerRows(journaled, file, "1 GB", rows);
         fs::remove(file);
     }
     {
@@ -384,7 +453,7 @@ int Scale(int argc, char* argv[])
             std::printf("typing at the end of 1 GB: %.3f ms with the journal, %.3f ms without\n", typing.ours * 1e3,
                         typing.anchor * 1e3);
             rows.push_back({"typing + repaint at the end of 1 GB, journal / none", typing.Ratio(), 1.1});
-            window.document->SetText({});
+            window.document->SetText(std::string());
             for (int i = 0; i < 10000 - 31; ++i) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
                 QApplication::sendEvent(journaled.document, &press);
@@ -456,6 +525,17 @@ int main(int argc, char* argv[])
         return ImportPeak(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--scale") == 0)
         return Scale(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--answer") == 0) {
+        // The window's answers during long work, on 200 MB (the scale rows
+        // have 1 GB).
+        QApplication app(argc, argv);
+        Window window;
+        std::vector<Row> rows;
+        const fs::path file = WriteTemp("answer.txt", RealText(200 * kMB, "\n"));
+        AnswerRows(window, file, "200 MB", rows);
+        fs::remove(file);
+        return PrintRows(rows);
+    }
     QApplication app(argc, argv);
     // Imports as the user makes them, with the recovery journal on.
     Window journaled;
@@ -513,7 +593,7 @@ int main(int argc, char* argv[])
     for (const auto& [name, file] :
          {std::pair{"CR LF", crlf_file}, std::pair{"LF", lf_file}, std::pair{"no line break", flat_file}}) {
         const Measured m = MedianPair(
-            kRuns, [&] { journaled.document->SetText({}); },
+            kRuns, [&] { journaled.document->SetText(std::string()); },
             [&] {
                 journaled.form.OpenFile(file);  // the journal takes the file as its base
                 journaled.Paint();

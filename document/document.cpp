@@ -60,6 +60,7 @@ struct Document::Impl {
     template <class Mutate>
     void ChangePart(std::size_t pos, std::size_t removed, Mutate mutate);
     void SwapWhole(std::string& other);
+    void SwapPrepared(PreparedText& prepared) noexcept;
 };
 
 // The watcher's notices: what it throws is kept and thrown once the
@@ -145,6 +146,29 @@ void Document::Impl::SwapWhole(std::string& other)
     other = std::move(old);
     TellAfter({0, old_length, text.size()});
 }
+
+// Takes over a prepared text and its line starts: nothing here allocates.
+// The old text is in `prepared` afterwards.
+void Document::Impl::SwapPrepared(PreparedText& prepared) noexcept
+{
+    const Changing bracket(changing);
+    const std::size_t old_length = text.size();
+    TellBefore(0, old_length);
+    std::string old = text.Take();
+    text.Assign(std::move(prepared.text_));
+    if (prepared.end_ < text.size())  // a zero byte ends the text: what follows it goes
+        text.Erase(prepared.end_, text.size() - prepared.end_);
+    lines.Adopt(std::move(prepared.starts_));
+    ++version;
+    chars.Forget();
+    prepared.text_ = std::move(old);
+    TellAfter({0, old_length, text.size()});
+}
+
+PreparedText::PreparedText() = default;
+PreparedText::~PreparedText() = default;
+PreparedText::PreparedText(PreparedText&&) noexcept = default;
+PreparedText& PreparedText::operator=(PreparedText&&) noexcept = default;
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
 Document::~Document() = default;
@@ -233,6 +257,31 @@ void Document::SetText(std::string text)
     }
     const std::size_t old_length = text.size();
     d.history.CompleteWhole(std::move(text), Length());
+    d.history.Trim(Length());
+    if (d.recorder)
+        d.recorder->TextSet(old_length);
+    d.RethrowWatcherFailure();
+}
+
+PreparedText Document::Prepare(std::string text)
+{
+    PreparedText prepared;
+    prepared.end_ =
+        detail::LineIndex::Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size(), prepared.starts_);
+    prepared.text_ = std::move(text);
+    return prepared;
+}
+
+void Document::SetText(PreparedText prepared)
+{
+    Impl& d = *impl_;
+    d.RefuseReentry();
+    if (std::string_view(prepared.text_).substr(0, prepared.end_) == View())
+        return;  // the same text: nothing to do
+    d.history.PrepareWhole(!Empty(), prepared.end_ > 0);
+    const std::size_t old_length = Length();
+    d.SwapPrepared(prepared);  // the old text, not copied, is in `prepared` now
+    d.history.CompleteWhole(std::move(prepared.text_), Length());
     d.history.Trim(Length());
     if (d.recorder)
         d.recorder->TextSet(old_length);

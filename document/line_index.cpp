@@ -57,7 +57,9 @@ std::size_t LineIndex::Rebuild(const unsigned char* text, std::size_t length)
 {
     std::vector<std::size_t> starts = starts_.TakeStorage();
     try {
-        return Scan(text, length, starts);
+        const std::size_t end = Scan(text, length, starts);
+        starts_.Assign(std::move(starts));
+        return end;
     } catch (...) {
         // The storage stays, for Restore (part 0 alone meanwhile).
         starts.clear();
@@ -111,7 +113,6 @@ std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::
             end = second_end;
         }
     }
-    starts_.Assign(std::move(starts));
     return end;
 }
 

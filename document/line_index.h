@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "partitioning.h"
@@ -28,6 +29,11 @@ public:
     // failure over to the caller. After a failure (memory) the index tells
     // nothing true until Restore gives it the text it held before.
     std::size_t Rebuild(const unsigned char* text, std::size_t length);
+    // The same into `starts` (empty) without an index: a pure function of
+    // the text, for a text prepared away from its document.
+    static std::size_t Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts);
+    // Takes over the starts that Scan found for the text now held.
+    void Adopt(std::vector<std::size_t> starts) { starts_.Assign(std::move(starts)); }
     // The starts of the text the index held before a failed Rebuild, found
     // again in the storage they had (so nothing is allocated).
     void Restore(const unsigned char* text, std::size_t length) noexcept;
@@ -45,7 +51,6 @@ public:
     void Check(const TextBuffer& text) const;
 
 private:
-    std::size_t Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts);
     Partitioning starts_;
 };
 

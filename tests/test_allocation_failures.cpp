@@ -122,6 +122,7 @@ TEST(AllocationFailures, AFailedChangeLeavesTheDocumentAsItWas)
         {"many lines replaced by others", pasted, [&](Document& d) { d.Replace(100, 20000, lines.substr(7, 30000)); }},
         {"many lines deleted", undone, [](Document& d) { d.Replace(10, 20000, ""); }},
         {"a whole new text", pasted, [&](Document& d) { d.SetText(lines + "\r\n" + lines); }},
+        {"a prepared text", pasted, [&](Document& d) { d.SetText(Document::Prepare(lines + "\r\n" + lines)); }},
         {"the paste undone", pasted, [](Document& d) { d.Undo(); }},
         {"the paste redone", undone, [](Document& d) { d.Redo(); }},
         {"the whole new text undone", [&](Document& d) { pasted(d), d.SetText(lines + lines); },

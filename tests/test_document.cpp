@@ -398,6 +398,34 @@ TEST(Document, LargeTextsAreScannedInTwoHalvesAlike)
     EXPECT_EQ(d.LineCount(), reference::LineStarts(cut.substr(0, middle + 100)).size());
 }
 
+// A text prepared away from the document (on another thread, in the
+// window) enters as a text given whole does: the same bytes, line starts,
+// cut at a zero byte, one step of undo, nothing at all when it is the text.
+TEST(Document, APreparedTextEntersAsAWholeText)
+{
+    std::string large;
+    for (int k = 0; large.size() < (std::size_t{9} << 20); ++k)
+        large += k % 3 ? "\xD6\xD0 line\r\n" : "x\n\r";
+    const std::string cases[] = {"", "one line", "a\r\nb\rc\n", std::string("ab\0cd\nef", 8), large};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.size());
+        Document whole = WithText("before\n");
+        Document prepared = WithText("before\n");
+        whole.SetText(text);
+        prepared.SetText(Document::Prepare(text));
+        ASSERT_EQ(prepared.View(), whole.View());
+        EXPECT_EQ(Lines(prepared), Lines(whole));
+        ASSERT_NO_THROW(prepared.CheckInvariants());
+        const std::uint64_t version = prepared.Version();
+        prepared.SetText(Document::Prepare(text + std::string(1, '\0') + "more"));  // the same once cut
+        EXPECT_EQ(prepared.Version(), version);
+        prepared.Undo();
+        EXPECT_EQ(prepared.View(), "before\n");
+        prepared.Redo();
+        EXPECT_EQ(prepared.View(), whole.View());
+    }
+}
+
 TEST(Document, NoZeroByteEverEnters)
 {
     Document d = WithText(std::string("ab\0cd\nef", 8));

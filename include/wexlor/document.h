@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wexlor {
 
@@ -41,6 +42,24 @@ struct Selection {
     std::size_t End() const noexcept { return anchor < caret ? caret : anchor; }
     bool Empty() const noexcept { return anchor == caret; }
     friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+// A whole new text with the starts of its lines found already, which is
+// what takes time in taking over a large text: made by Document::Prepare,
+// which touches no document (it may run on any thread), then taken over by
+// Document::SetText at once.
+class PreparedText {
+public:
+    PreparedText();
+    ~PreparedText();
+    PreparedText(PreparedText&&) noexcept;
+    PreparedText& operator=(PreparedText&&) noexcept;
+
+private:
+    friend class Document;
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    std::size_t end_ = 0;  // where the text ends: at its first zero byte, else its length
 };
 
 class Document {
@@ -71,6 +90,10 @@ public:
     // The whole text becomes `text`, taken over without a copy; one step of
     // undo. Nothing happens (undo included) when the text is already that.
     void SetText(std::string text);
+    // The same for a prepared text; its line starts are taken over, not
+    // looked for again. The text is empty afterwards.
+    void SetText(PreparedText text);
+    static PreparedText Prepare(std::string text);
     // The next change starts a step of its own (the caret moved meanwhile).
     void EndTyping() noexcept;
 
