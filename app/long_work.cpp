@@ -102,6 +102,7 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
     bool stopped = false;
     std::exception_ptr failure;
     std::atomic<bool> finished{false};
+    QEventLoop loop;
     const Progress progress([this](std::uint64_t done, std::uint64_t total) {
         done_ = done;
         total_ = total;
@@ -119,11 +120,13 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
             failure = std::current_exception();
         }
         finished = true;
+        // Wakes the window's loop at once (a quit posted to a loop that has
+        // not started yet is taken once it runs; one never started drops it).
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
 
     // The window goes on meanwhile; the panel shows once the work has run
     // for a while.
-    QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
     QTimer poll;

@@ -1503,6 +1503,42 @@ private slots:
         QVERIFY(Doc()->IsEmpty());
     }
 
+    // A stopped import keeps the document that was there; a stopped save
+    // leaves the old file as it was, nothing beside it, and the document
+    // still unsaved.
+    void stoppedImportAndSaveChangeNothing()
+    {
+        auto* work = form->findChild<LongWork*>();
+        work->SetPanelDelay(0);
+        auto* cancel = work->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        QTimer when_shown;
+        when_shown.setInterval(5);
+        connect(&when_shown, &QTimer::timeout, this, [&] {
+            if (work->isVisible())
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  cancel->mapTo(form.get(), cancel->rect().center()));
+        });
+        when_shown.start();
+
+        QTemporaryDir dir;
+        const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc\r\n");
+        const QByteArray big = line.repeated((200 << 20) / line.size());
+        const QString file = dir.filePath(QStringLiteral("big.txt"));
+        WriteFile(file, big);
+        TypeDocument("what was there");
+        form->OpenFile(NativePath(file));
+        QCOMPARE(DocumentBytes(), QByteArray("what was there"));
+
+        TypeDocument(big);
+        const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+        WriteFile(saved, "the old text");
+        AnswerFileDialog([&] { Button("Button3")->click(); }, saved,
+                         [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
+        QCOMPARE(ReadFile(saved), QByteArray("the old text"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // big.txt, saved.txt
+        QVERIFY(Doc()->Modified());
+    }
+
     // Short work runs at once: no panel, no thread. Closing while long work
     // runs asks, stops it and then closes as always.
     void shortWorkShowsNoPanelAndClosingStopsLongWork()
