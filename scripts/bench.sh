@@ -8,4 +8,5 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target wexlor_bench window_bench
 build/release/bench/wexlor_bench "$@"
 QT_QPA_PLATFORM=offscreen build/release/bench/window_bench
+QT_QPA_PLATFORM=offscreen build/release/bench/window_bench --answer  # the window during long work, 200 MB
 QT_QPA_PLATFORM=offscreen build/release/bench/window_bench --scale  # 1 GB: a few GB of memory, a minute
