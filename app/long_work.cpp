@@ -16,10 +16,13 @@
 #include <exception>
 #include <thread>
 
+#include "taskbar_progress.h"
+
 namespace wexlor {
 namespace {
 
 constexpr int kPollMs = 30;
+constexpr int kUpdateMs = 250;
 constexpr int kPanelHeight = 86;
 constexpr int kMargin = 10;
 
@@ -129,6 +132,7 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
     // for a while.
     QElapsedTimer clock;
     clock.start();
+    qint64 last_update = 0;
     QTimer poll;
     poll.setInterval(kPollMs);
     connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -140,13 +144,18 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
             const QRect area(over_->mapTo(window_, QPoint(0, 0)), over_->size());
             setGeometry(area.left() + kMargin, area.bottom() + 1 - kPanelHeight - kMargin, area.width() - 2 * kMargin,
                         kPanelHeight);
+            taskbar_ = std::make_unique<TaskbarProgress>(window_);
             UpdatePanel();
             raise();
             show();
             cancel_->setFocus();  // screen readers are taken to it
         }
-        if (!isHidden())
+        // A few times a second: each change of the text is told to screen
+        // readers too.
+        if (!isHidden() && clock.elapsed() - last_update >= kUpdateMs) {
+            last_update = clock.elapsed();
             UpdatePanel();
+        }
     });
     poll.start();
     if (!finished)
@@ -155,6 +164,7 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
     worker.join();
 
     qApp->removeEventFilter(this);
+    taskbar_.reset();
     hide();
     running_ = false;
     if (focus)
@@ -170,12 +180,14 @@ void LongWork::UpdatePanel()
     const std::uint64_t done = std::min<std::uint64_t>(done_, total);
     const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
     bar_->setValue(static_cast<int>(part * 1000));
+    if (taskbar_)
+        taskbar_->Show(part);
     const QString text =
         stop_ ? QStringLiteral("%1：正在停止…").arg(doing_)
               : QStringLiteral("%1… %2 / %3")
                     .arg(doing_, Bytes(static_cast<std::uint64_t>(part * static_cast<double>(size_))), Bytes(size_));
     what_->setText(text);
-    bar_->setAccessibleName(text);
+    bar_->setAccessibleName(doing_);
 }
 
 // While the work runs: input to the window is dropped, but the panel takes

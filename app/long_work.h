@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "wexlor/progress.h"
 
@@ -23,6 +24,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace wexlor {
+
+class TaskbarProgress;
 
 class LongWork : public QWidget {
     Q_OBJECT
@@ -58,6 +61,7 @@ private:
     QLabel* what_;
     QProgressBar* bar_;
     QPushButton* cancel_;
+    std::unique_ptr<TaskbarProgress> taskbar_;  // while the panel shows
     int panel_delay_ms_ = 500;
     bool running_ = false;
     QString doing_;

@@ -34,6 +34,7 @@
 #include "document_editor.h"
 #include "editor_access.h"
 #include "form1.h"
+#include "long_work.h"
 #include "peak_memory.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/recovery_journal.h"
@@ -397,6 +398,20 @@ void AnswerRows(Window& window, const fs::path& file, const std::string& size, s
     const fs::path saved = file.parent_path() / (file.filename().string() + ".saved");
     row("save", [&] { SaveAs(window, saved); });
     fs::remove(saved);
+    // 取消 during a listing (the longest command): until the window is
+    // ready again, the result thrown away.
+    {
+        LongWork* work = window.form.findChild<LongWork*>();
+        QElapsedTimer since_stop;
+        QTimer::singleShot(300, [&] {
+            since_stop.start();
+            work->Stop();
+        });
+        window.Invoke("Button4Click");
+        const double ready = static_cast<double>(since_stop.nsecsElapsed()) / 1e9;
+        std::printf("from 取消 until ready again, listing of %s: %.3f s\n", size.c_str(), ready);
+        rows.push_back({"from 取消 until the window is ready (s), listing " + size, ready, 0.2});
+    }
     window.document->SetText(std::string());
 }
 
