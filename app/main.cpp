@@ -8,10 +8,14 @@
 
 #include <QApplication>
 #include <QList>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "application.h"
 #include "dialogs.h"
@@ -57,6 +61,37 @@ void EndOfStartup()
     g_held.clear();
 }
 
+// Runs `start` once, right after the window's first paint, or a second
+// after it was shown if no paint comes.
+class StartAfterFirstPaint : public QObject {
+public:
+    StartAfterFirstPaint(QWidget* window, std::function<void()> start) : window_(window), start_(std::move(start))
+    {
+        window_->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { Start(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { Start(); });  // after this paint is on the screen
+        return false;
+    }
+
+private:
+    void Start()
+    {
+        if (!start_)
+            return;
+        window_->removeEventFilter(this);
+        std::exchange(start_, nullptr)();
+    }
+
+    QWidget* window_;
+    std::function<void()> start_;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -90,7 +125,10 @@ int main(int argc, char* argv[])
     const QStringList arguments = QApplication::arguments();
     const std::filesystem::path file =
         arguments.size() > 1 ? wexlor::NativePath(arguments.at(1)) : std::filesystem::path();
-    QTimer::singleShot(0, &form, [&form, file] { form.Start(file); });
+    // Once the window has painted itself (a long import then shows its
+    // progress in it), never into a window still black; a window that is
+    // not painted (started minimised) starts after a second all the same.
+    StartAfterFirstPaint start(&form, [&form, file] { form.Start(file); });
     app.exec();
     return 0;
 }
