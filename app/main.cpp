@@ -7,8 +7,8 @@
 //   wexlor --version
 
 #include <QApplication>
-#include <QList>
 #include <QEvent>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
 #ifdef Q_OS_WIN
 #include <windows.h>  // before the other system headers, which need it
@@ -38,6 +39,7 @@
 #include "form1.h"
 #include "long_work.h"
 #include "reader_announcement.h"
+#include "save_seam.h"
 #include "screen_reader_bridge.h"
 #include "skin.h"
 #include "wexlor/codepage936.h"
@@ -1537,6 +1539,35 @@ private slots:
         QCOMPARE(ReadFile(saved), QByteArray("the old text"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // big.txt, saved.txt
         QVERIFY(Doc()->Modified());
+    }
+
+    // A failure met beside the window is shown once the work has ended, as
+    // any command's: the old file and the unsaved document stay.
+    void failuresOfLongWorkAreShownOnceItEnds()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+        WriteFile(saved, "the old text");
+        TypeDocument(QByteArray(5 << 20, 'x'));  // more than runs at once
+        save_seam::fail = [](save_seam::Step step) { return step == save_seam::Step::kWrite ? ENOSPC : 0; };
+        const auto no_failure = qScopeGuard([] { save_seam::fail = nullptr; });
+        SeenBox seen;
+        AnswerFileDialog(
+            [&] {
+                WhenModalOpens<QMessageBox>([&](QWidget* box) {
+                    auto* message = static_cast<QMessageBox*>(box);
+                    seen = {true, message->icon(), message->windowTitle(), message->text(), {}, nullptr};
+                    message->button(QMessageBox::Ok)->click();
+                });
+                Button("Button3")->click();
+            },
+            saved, [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QVERIFY2(seen.text.startsWith(QStringLiteral("Cannot write file")), qPrintable(seen.text));
+        QCOMPARE(ReadFile(saved), QByteArray("the old text"));
+        QVERIFY(Doc()->Modified());
+        QVERIFY(!form->findChild<LongWork*>()->Running());
     }
 
     // Short work runs at once: no panel, no thread. Closing while long work
