@@ -23,6 +23,7 @@
 #include "long_work.h"
 #include "qt_text.h"
 #include "result_notice.h"
+#include "wexlor/journal.h"
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
@@ -461,10 +462,12 @@ void TForm1::ImportFile(const std::filesystem::path& name)
         std::error_code no_size;
         const std::uintmax_t size = std::filesystem::file_size(name, no_size);
         PreparedText text;
+        std::uint64_t checksum = 0;
         if (!RunLong(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), no_size ? 0 : size,
                      [&](const Progress& progress) {
                          loaded = ImportTextFile(name, progress);
                          text = Document::Prepare(std::move(loaded.text).TakeBytes());
+                         checksum = JournalChecksum(text.View());
                      }))
             return;
         {
@@ -472,7 +475,7 @@ void TForm1::ImportFile(const std::filesystem::path& name)
             WriteEditor(RichEdit1, std::move(text));
         }
         MarkUnmodified();
-        journal_->SetFileBase(name);
+        journal_->SetFileBase(name, checksum);
     }
     Notice->Tell(QStringLiteral("已导入 %1。").arg(QtFileName(name.filename())));
     if (loaded.replaced > 0) {
@@ -504,11 +507,15 @@ bool TForm1::SaveDocument()
     BusyCursor busy;
     const std::filesystem::path file = SaveDialog1->FileName();
     const std::string_view document = ViewDocument(RichEdit1);
+    std::uint64_t checksum = 0;
     if (!RunLong(QStringLiteral("保存 %1").arg(QtFileName(file.filename())), document.size(),
-                 [&](const Progress& progress) { WriteTextFile(file, document, progress); }))
+                 [&](const Progress& progress) {
+                     WriteTextFile(file, document, progress);
+                     checksum = JournalChecksum(document);
+                 }))
         return false;
     MarkUnmodified();
-    journal_->SetFileBase(SaveDialog1->FileName());
+    journal_->SetFileBase(file, checksum);
     Notice->Tell(QStringLiteral("已保存 %1。").arg(QtFileName(SaveDialog1->FileName().filename())));
     return true;
 }

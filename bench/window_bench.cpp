@@ -316,16 +316,19 @@ double AnswerAfterImport(Window& window, const fs::path& file)
 {
     window.document->SetText(std::string());
     window.Paint();
+    // The first paint of the imported text (the window paints meanwhile too).
     struct FirstPaint : QObject {
+        const DocumentEditor* document = nullptr;
         QElapsedTimer clock;
         qint64 at = -1;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint && at < 0)
+            if (event->type() == QEvent::Paint && at < 0 && !document->IsEmpty())
                 at = clock.nsecsElapsed();
             return false;
         }
     } paint;
+    paint.document = window.document;
     paint.clock.start();
     window.document->viewport()->installEventFilter(&paint);
     window.form.OpenFile(file);
@@ -453,8 +456,12 @@ int Scale(int argc, char* argv[])
     }
     {
         const fs::path file = WriteTemp("answer.txt", RealText(1024 * kMB, "\n"));
-        Window journaled;
-        AnswerRows(journaled, file, "1 GB", rows);
+        {
+            Window journaled;
+            AnswerRows(journaled, file, "1 GB", rows);
+        }
+        for (const fs::path& left : Journals())  // its work is of no use to the rows below
+            fs::remove(left);
         fs::remove(file);
     }
     {

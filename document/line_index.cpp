@@ -109,6 +109,10 @@ std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::
         if (first_end < middle) {
             end = first_end;
         } else {
+            // With room to grow (untouched until used), as a text has:
+            // the first line inserted does not copy every start.
+            const std::size_t count = starts.size() + second.size();
+            starts.reserve(count + count / 8);
             starts.insert(starts.end(), second.begin(), second.end());
             end = second_end;
         }

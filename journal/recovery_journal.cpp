@@ -133,7 +133,9 @@ void RecoveryJournal::Reset() noexcept
     typing_open_ = false;
 }
 
-void RecoveryJournal::SetFileBase(const fs::path& file)
+void RecoveryJournal::SetFileBase(const fs::path& file) { SetFileBase(file, JournalChecksum(document_.View())); }
+
+void RecoveryJournal::SetFileBase(const fs::path& file, std::uint64_t checksum)
 {
     Discard();
     const std::string_view text = document_.View();
@@ -143,7 +145,7 @@ void RecoveryJournal::SetFileBase(const fs::path& file)
     std::error_code ec;
     base.file_size = fs::file_size(file, ec);
     base.file_time = static_cast<std::int64_t>(LastWritten(file));
-    base.checksum = JournalChecksum(text);
+    base.checksum = checksum;
     if (text.size() <= kBaseCopyLimit)
         base.text = std::string(text);
     base_ = std::move(base);

@@ -55,6 +55,9 @@ public:
     PreparedText(PreparedText&&) noexcept;
     PreparedText& operator=(PreparedText&&) noexcept;
 
+    // The text as it will enter: up to its first zero byte.
+    std::string_view View() const noexcept { return std::string_view(text_).substr(0, end_); }
+
 private:
     friend class Document;
     std::string text_;

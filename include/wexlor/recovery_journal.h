@@ -68,6 +68,9 @@ public:
     // The text now is the file's (imported from it or saved to it): it is
     // the base, and the journal so far goes.
     void SetFileBase(const std::filesystem::path& file);
+    // The same with the text's JournalChecksum found already (beside the
+    // window, for a large text).
+    void SetFileBase(const std::filesystem::path& file, std::uint64_t checksum);
     // The next whole new text of the document is a command's result
     // (written as the command and its inputs) or a new base (an import,
     // written as nothing: SetFileBase follows). Until ExpectNothing.
