@@ -207,19 +207,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (QApplication::activeModalWidget() != modal_)
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-            return true;
-        default:
-            return false;
-        }
+        return QApplication::activeModalWidget() == modal_ && IsUserInput(event->type());
     }
 
 private:

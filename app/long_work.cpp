@@ -37,7 +37,9 @@ QString Bytes(std::uint64_t n)
     return QStringLiteral("%1 KB").arg((n + 1023) / 1024);
 }
 
-bool IsInput(QEvent::Type type)
+}  // namespace
+
+bool IsUserInput(QEvent::Type type)
 {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -60,8 +62,6 @@ bool IsInput(QEvent::Type type)
         return false;
     }
 }
-
-}  // namespace
 
 LongWork::LongWork(QWidget* window, QWidget* over) : QWidget(window), window_(window), over_(over)
 {
@@ -196,7 +196,7 @@ void LongWork::UpdatePanel()
 // a click could move the focus.
 bool LongWork::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!IsInput(event->type()))
+    if (!IsUserInput(event->type()))
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* native = qobject_cast<QWindow*>(watched);

@@ -10,6 +10,7 @@
 // of its own and only reads what the window gave it. Its result enters the
 // document afterwards, on the window's thread, as before.
 
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -26,6 +27,10 @@ class QPushButton;
 namespace wexlor {
 
 class TaskbarProgress;
+
+// Events that are the user's input (clicks, keys, an input method's text,
+// drops, touches, the context menu): what work meanwhile drops.
+bool IsUserInput(QEvent::Type type);
 
 class LongWork : public QWidget {
     Q_OBJECT

@@ -99,6 +99,19 @@ SeenBox RecordBox(const std::function<void()>& action)
     return seen;
 }
 
+// Counts the events of one type that a widget gets.
+struct EventCounter : QObject {
+    QEvent::Type type;
+    int count = 0;
+    EventCounter(QObject* watched, QEvent::Type counted) : type(counted) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type)
+            ++count;
+        return false;
+    }
+};
+
 // As a user does it: go to the folder, type the name, press OK.
 void TypeNameAndAccept(QFileDialog* dialog, const QString& file)
 {
@@ -1448,18 +1461,7 @@ private slots:
         work->SetPanelDelay(0);
 
         bool shown = false, painted = false, answered = false;
-        int paints = -1;
-        struct PaintCounter : QObject {
-            int* count;
-            explicit PaintCounter(int* c) : count(c) {}
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    ++*count;
-                return false;
-            }
-        } counter(&paints);
-        Doc()->viewport()->installEventFilter(&counter);
+        EventCounter paints(Doc()->viewport(), QEvent::Paint);
         QTimer during;
         during.setInterval(5);
         connect(&during, &QTimer::timeout, this, [&] {
@@ -1467,7 +1469,7 @@ private slots:
                 return;
             if (!shown) {  // the first tick with the panel: ask for a paint, a reader's question, a click
                 shown = true;
-                paints = 0;
+                paints.count = 0;
                 Doc()->viewport()->update();
                 QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(Doc());
                 answered = reader->textInterface()->characterCount() > 0 &&
@@ -1477,7 +1479,7 @@ private slots:
                                   Button("Button2")->geometry().center());
                 return;
             }
-            if (paints > 0 && !painted) {  // painted meanwhile: now stop it
+            if (paints.count > 0 && !painted) {  // painted meanwhile: now stop it
                 painted = true;
                 auto* cancel = work->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
                 QCOMPARE(cancel->text(), QStringLiteral("取消"));
@@ -1576,22 +1578,11 @@ private slots:
     {
         auto* work = form->findChild<LongWork*>();
         work->SetPanelDelay(0);
-        int shows = 0;
-        struct ShowCounter : QObject {
-            int* count;
-            explicit ShowCounter(int* c) : count(c) {}
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Show)
-                    ++*count;
-                return false;
-            }
-        } counter(&shows);
-        work->installEventFilter(&counter);
+        EventCounter shows(work, QEvent::Show);
         TypeDocument(QByteArray(1 << 20, 'a'));
         Button("Button2")->click();
         QCOMPARE(DocumentBytes(), QByteArray(1 << 20, 'A'));
-        QCOMPARE(shows, 0);
+        QCOMPARE(shows.count, 0);
 
         TypeDocument(QByteArray(200 << 20, 'a'));
         Doc()->MarkSaved();
@@ -1615,7 +1606,7 @@ private slots:
         Button("Button4")->click();
         during.stop();
         QCOMPARE(asked, QStringLiteral("正在工作。要停止它并关闭窗口吗？"));
-        QCOMPARE(shows, 1);
+        QCOMPARE(shows.count, 1);
         QTRY_VERIFY(!form->isVisible());  // unchanged: closed without a question
         QCOMPARE(DocumentBytes(), QByteArray(200 << 20, 'a'));
     }
