@@ -303,52 +303,42 @@ void TForm1::Button1Click()
 // 转成大写: letters a..z of the document become A..Z.
 void TForm1::Button2Click()
 {
-    const std::string_view document = ViewDocument(RichEdit1);
-    if (document.empty())
-        return;
-    BusyCursor busy;
-    PreparedText result;
-    if (!RunLong(QStringLiteral("转成大写"), document.size(), [&](const Progress& progress) {
-            result = Document::Prepare(ToUpperCase(document, progress).TakeBytes());
-        }))
-        return;
-    NextText next(*journal_, JournalCommand::UpperCase);
-    WriteEditor(RichEdit1, std::move(result));
-    Notice->Tell(QStringLiteral("已转成大写。"));
+    RunWholeTextCommand(QStringLiteral("转成大写"), JournalCommand::UpperCase, QStringLiteral("已转成大写。"),
+                        [](std::string_view text, const Progress& progress) { return ToUpperCase(text, progress); });
 }
 
 // 转成小写: letters A..Z of the document become a..z.
 void TForm1::Button6Click()
 {
-    const std::string_view document = ViewDocument(RichEdit1);
-    if (document.empty())
-        return;
-    BusyCursor busy;
-    PreparedText result;
-    if (!RunLong(QStringLiteral("转成小写"), document.size(), [&](const Progress& progress) {
-            result = Document::Prepare(ToLowerCase(document, progress).TakeBytes());
-        }))
-        return;
-    NextText next(*journal_, JournalCommand::LowerCase);
-    WriteEditor(RichEdit1, std::move(result));
-    Notice->Tell(QStringLiteral("已转成小写。"));
+    RunWholeTextCommand(QStringLiteral("转成小写"), JournalCommand::LowerCase, QStringLiteral("已转成小写。"),
+                        [](std::string_view text, const Progress& progress) { return ToLowerCase(text, progress); });
 }
 
 // 转成ASCII: the document becomes the decimal list of its bytes.
 void TForm1::Button4Click()
+{
+    RunWholeTextCommand(QStringLiteral("转成ASCII"), JournalCommand::CodeListing, QStringLiteral("已转成ASCII码。"),
+                        [](std::string_view text, const Progress& progress) { return CodeListing(text, progress); });
+}
+
+// A command that makes the document anew from the whole of it: nothing on
+// an empty document; the new text made (and prepared) beside the window when
+// long, then taken over as one step of undo, journaled as `command`; the
+// notice says `done`.
+void TForm1::RunWholeTextCommand(const QString& what, JournalCommand command, const QString& done,
+                                 const std::function<NarrowText(std::string_view, const Progress&)>& make)
 {
     const std::string_view document = ViewDocument(RichEdit1);
     if (document.empty())
         return;
     BusyCursor busy;
     PreparedText result;
-    if (!RunLong(QStringLiteral("转成ASCII"), document.size(), [&](const Progress& progress) {
-            result = Document::Prepare(CodeListing(document, progress).TakeBytes());
-        }))
+    if (!RunLong(what, document.size(),
+                 [&](const Progress& progress) { result = Document::Prepare(make(document, progress).TakeBytes()); }))
         return;
-    NextText next(*journal_, JournalCommand::CodeListing);
+    NextText next(*journal_, command);
     WriteEditor(RichEdit1, std::move(result));
-    Notice->Tell(QStringLiteral("已转成ASCII码。"));
+    Notice->Tell(done);
 }
 
 // 保存: the document is written to a file chosen in the save dialog.

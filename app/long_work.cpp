@@ -104,7 +104,6 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
     running_ = true;
     bool stopped = false;
     std::exception_ptr failure;
-    std::atomic<bool> finished{false};
     QEventLoop loop;
     const Progress progress([this](std::uint64_t done, std::uint64_t total) {
         done_ = done;
@@ -122,9 +121,8 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
         } catch (...) {
             failure = std::current_exception();
         }
-        finished = true;
-        // Wakes the window's loop at once (a quit posted to a loop that has
-        // not started yet is taken once it runs; one never started drops it).
+        // Ends the window's loop below at once; posted before the loop has
+        // started, it is taken as soon as it runs.
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
 
@@ -136,10 +134,6 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
     QTimer poll;
     poll.setInterval(kPollMs);
     connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished) {
-            loop.quit();
-            return;
-        }
         if (isHidden() && clock.elapsed() >= panel_delay_ms_) {
             const QRect area(over_->mapTo(window_, QPoint(0, 0)), over_->size());
             setGeometry(area.left() + kMargin, area.bottom() + 1 - kPanelHeight - kMargin, area.width() - 2 * kMargin,
@@ -158,8 +152,7 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
         }
     });
     poll.start();
-    if (!finished)
-        loop.exec();
+    loop.exec();
     poll.stop();
     worker.join();
 
