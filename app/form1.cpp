@@ -256,7 +256,7 @@ public:
 // it: a command with its inputs, or (an import) nothing.
 class NextText {
 public:
-    NextText(RecoveryJournal& journal, JournalCommand command, std::string_view source = {},
+    NextText(RecoveryJournal& journal, TextCommand command, std::string_view source = {},
              std::string_view replacement = {})
         : journal_(journal)
     {
@@ -303,21 +303,21 @@ void TForm1::Button1Click()
 // 转成大写: letters a..z of the document become A..Z.
 void TForm1::Button2Click()
 {
-    RunWholeTextCommand(QStringLiteral("转成大写"), JournalCommand::UpperCase, QStringLiteral("已转成大写。"),
+    RunWholeTextCommand(QStringLiteral("转成大写"), TextCommand::UpperCase, QStringLiteral("已转成大写。"),
                         [](std::string_view text, const Progress& progress) { return ToUpperCase(text, progress); });
 }
 
 // 转成小写: letters A..Z of the document become a..z.
 void TForm1::Button6Click()
 {
-    RunWholeTextCommand(QStringLiteral("转成小写"), JournalCommand::LowerCase, QStringLiteral("已转成小写。"),
+    RunWholeTextCommand(QStringLiteral("转成小写"), TextCommand::LowerCase, QStringLiteral("已转成小写。"),
                         [](std::string_view text, const Progress& progress) { return ToLowerCase(text, progress); });
 }
 
 // 转成ASCII: the document becomes the decimal list of its bytes.
 void TForm1::Button4Click()
 {
-    RunWholeTextCommand(QStringLiteral("转成ASCII"), JournalCommand::CodeListing, QStringLiteral("已转成ASCII码。"),
+    RunWholeTextCommand(QStringLiteral("转成ASCII"), TextCommand::CodeListing, QStringLiteral("已转成ASCII码。"),
                         [](std::string_view text, const Progress& progress) { return CodeListing(text, progress); });
 }
 
@@ -325,7 +325,7 @@ void TForm1::Button4Click()
 // an empty document; the new text made (and prepared) beside the window when
 // long, then taken over as one step of undo, journaled as `command`; the
 // notice says `done`.
-void TForm1::RunWholeTextCommand(const QString& what, JournalCommand command, const QString& done,
+void TForm1::RunWholeTextCommand(const QString& what, TextCommand command, const QString& done,
                                  const std::function<NarrowText(std::string_view, const Progress&)>& make)
 {
     const std::string_view document = ViewDocument(RichEdit1);
@@ -406,7 +406,7 @@ void TForm1::Button5Click()
         return;
     }
     {
-        NextText next(*journal_, JournalCommand::Replace, source.view(), replacement.view());
+        NextText next(*journal_, TextCommand::Replace, source.view(), replacement.view());
         WriteEditor(RichEdit1, std::move(result));
     }
     Notice->Tell(QStringLiteral("已替换 %1 处。").arg(count));

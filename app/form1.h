@@ -100,7 +100,7 @@ private:
     // Work of the core on `size` bytes, beside the window when it is long
     // (LongWork); false when it was stopped, which the notice then says.
     bool RunLong(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work);
-    void RunWholeTextCommand(const QString& what, JournalCommand command, const QString& done,
+    void RunWholeTextCommand(const QString& what, TextCommand command, const QString& done,
                              const std::function<NarrowText(std::string_view, const Progress&)>& make);
     void ImportFile(const std::filesystem::path& name);
     bool SaveDocument();  // true once the document is written

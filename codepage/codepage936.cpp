@@ -1,6 +1,7 @@
 #include "wexlor/codepage936.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -270,6 +271,34 @@ std::size_t MatchEditorUnits(std::u16string_view units, std::string_view narrow)
         at += count;
     }
     return at;
+}
+
+std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
+                             std::vector<std::size_t>& starts)
+{
+    std::size_t i = from;
+    // Blocks of 64 bytes by bit masks: a line starts after every LF, and
+    // after every CR whose next byte is not an LF.
+    for (; i + 64 <= to; i += 64) {
+        std::uint64_t lf = 0;
+        std::uint64_t cr = 0;
+        std::uint64_t zero = 0;
+        simd::LineBreakMasks64(text + i, lf, cr, zero);
+        if (zero != 0)
+            break;  // the rest byte by byte, up to the zero byte
+        if ((lf | cr) == 0)
+            continue;
+        const std::uint64_t next_is_lf = (lf >> 1) | (i + 64 < length && text[i + 64] == '\n' ? 1ull << 63 : 0);
+        for (std::uint64_t after = lf | (cr & ~next_is_lf); after != 0; after &= after - 1)
+            starts.push_back(i + static_cast<unsigned>(std::countr_zero(after)) + 1);
+    }
+    for (; i < to; ++i) {
+        if (text[i] == 0)
+            return i;
+        if (StartsLineAfter(text[i], i + 1 < length ? text[i + 1] : 0))
+            starts.push_back(i + 1);
+    }
+    return to;
 }
 
 }  // namespace wexlor

@@ -9,42 +9,18 @@
 #include <thread>
 #include <vector>
 
-#include "simd.h"
+#include "wexlor/codepage936.h"
 
 namespace wexlor::detail {
 namespace {
 
-// Line starts of text[from, to) of a text of `length` bytes, appended to
-// `starts`; returns where the text ends: at its first zero byte in the
-// range, else `to`. Blocks of 64 bytes are judged by bit masks, the rule of
-// StartsLineAfter for 64 bytes at once: a line starts after every LF, and
-// after every CR whose next byte is not an LF.
+// Line starts of text[from, to) appended to `starts`, with room made for
+// all of them at once (lines of some 30 bytes); where the text ends.
 std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
-                           std::vector<std::size_t>& starts, bool reserve = true)
+                           std::vector<std::size_t>& starts)
 {
-    std::size_t i = from;
-    if (reserve)
-        starts.reserve(starts.size() + (to - from) / 28);  // lines of some 30 bytes: room for all of them at once
-    for (; i + 64 <= to; i += 64) {
-        std::uint64_t lf = 0;
-        std::uint64_t cr = 0;
-        std::uint64_t zero = 0;
-        simd::LineBreakMasks64(text + i, lf, cr, zero);
-        if (zero != 0)
-            break;  // the rest byte by byte, up to the zero byte
-        if ((lf | cr) == 0)
-            continue;
-        const std::uint64_t next_is_lf = (lf >> 1) | (i + 64 < length && text[i + 64] == '\n' ? 1ull << 63 : 0);
-        for (std::uint64_t after = lf | (cr & ~next_is_lf); after != 0; after &= after - 1)
-            starts.push_back(i + static_cast<unsigned>(std::countr_zero(after)) + 1);
-    }
-    for (; i < to; ++i) {
-        if (text[i] == 0)
-            return i;
-        if (StartsLineAfter(text[i], i + 1 < length ? text[i + 1] : 0))
-            starts.push_back(i + 1);
-    }
-    return to;
+    starts.reserve(starts.size() + (to - from) / 28);
+    return AppendLineStarts(text, from, to, length, starts);
 }
 
 // Texts from this size on are scanned in two halves at once: reading tens
@@ -74,7 +50,7 @@ void LineIndex::Restore(const unsigned char* text, std::size_t length) noexcept
     // The storage held these starts before: they fit without growing it.
     std::vector<std::size_t> starts = starts_.TakeStorage();
     starts.push_back(0);
-    ScanLineStarts(text, 0, length, length, starts, false);
+    AppendLineStarts(text, 0, length, length, starts);
     starts_.Assign(std::move(starts));
 }
 

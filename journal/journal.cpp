@@ -107,9 +107,9 @@ bool DecodeStep(unsigned char kind, std::string_view payload, JournalStep& step)
         break;
     case JournalStep::Kind::Command: {
         const std::uint64_t command = fields.Number(1);
-        if (command < 1 || command > 4)
+        if (!FindTextCommand(command))
             return false;
-        step.command = static_cast<JournalCommand>(command);
+        step.command = static_cast<TextCommand>(command);
         step.source = fields.Bytes();
         step.replacement = fields.Bytes();
         break;
@@ -235,26 +235,11 @@ std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& docum
             document.Replace(static_cast<std::size_t>(step.pos), static_cast<std::size_t>(step.removed), step.bytes,
                              step.typing);
             break;
-        case JournalStep::Kind::Command: {
-            const std::string_view text = document.View();
-            switch (step.command) {
-            case JournalCommand::UpperCase:
-                document.SetText(ToUpperCase(text).TakeBytes());
-                break;
-            case JournalCommand::LowerCase:
-                document.SetText(ToLowerCase(text).TakeBytes());
-                break;
-            case JournalCommand::CodeListing:
-                document.SetText(CodeListing(text).TakeBytes());
-                break;
-            case JournalCommand::Replace:
-                if (step.source.empty())
-                    return applied;
-                document.SetText(Replace(text, step.source, step.replacement).TakeBytes());
-                break;
-            }
+        case JournalStep::Kind::Command:
+            if (InfoOf(step.command).takes_strings && step.source.empty())
+                return applied;
+            document.SetText(RunTextCommand(step.command, document.View(), step.source, step.replacement).TakeBytes());
             break;
-        }
         case JournalStep::Kind::Undo:
             if (!document.CanUndo())
                 return applied;

@@ -18,10 +18,10 @@ int CreateLocked(const std::filesystem::path& path, int* fd);
 // CreateLocked locks a new one (the error EWOULDBLOCK, or EACCES on
 // Windows, when a running program has it).
 int OpenLocked(const std::filesystem::path& path, int* fd);
-// Its bytes, read from the start; then cut to `size`, written on from there.
+// Its bytes, read from the start; then cut to `size`, written on from there
+// (files::WriteAll, the save's write loop).
 int ReadAll(int fd, std::string* bytes);
 int CutTo(int fd, std::uint64_t size);
-int WriteAll(int fd, std::string_view bytes);
 int SyncData(int fd);
 void Close(int fd);
 void Unlink(const std::filesystem::path& path);

@@ -72,19 +72,6 @@ int CutTo(int fd, std::uint64_t size)
     return 0;
 }
 
-int WriteAll(int fd, std::string_view bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t r = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return r < 0 ? errno : ENOSPC;
-        done += static_cast<std::size_t>(r);
-    }
-    return 0;
-}
-
 int SyncData(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
 void Close(int fd) { ::close(fd); }
 void Unlink(const std::filesystem::path& path) { ::unlink(path.c_str()); }

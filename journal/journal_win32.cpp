@@ -54,18 +54,6 @@ int CutTo(int fd, std::uint64_t size)
     return 0;
 }
 
-int WriteAll(int fd, std::string_view bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        const int r = _write(fd, bytes.data() + done, chunk);
-        if (r <= 0)
-            return r < 0 ? errno : ENOSPC;
-        done += static_cast<std::size_t>(r);
-    }
-    return 0;
-}
-
 int SyncData(int fd) { return _commit(fd) == 0 ? 0 : errno; }
 void Close(int fd) { _close(fd); }
 void Unlink(const std::filesystem::path& path) { _wunlink(path.c_str()); }

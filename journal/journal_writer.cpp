@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files_platform.h"
 #include "journal_file.h"
 #include "wexlor/journal.h"
 #include "wexlor/textfile.h"
@@ -58,7 +59,7 @@ JournalWriter::~JournalWriter()
 
 void JournalWriter::Write(std::string_view bytes)
 {
-    FailIf(journal_file::WriteAll(fd_, bytes), path_);
+    FailIf(files::WriteAll(fd_, bytes), path_);
     size_ += bytes.size();
     unsynced_ = true;
 }

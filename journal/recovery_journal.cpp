@@ -152,7 +152,7 @@ void RecoveryJournal::SetFileBase(const fs::path& file, std::uint64_t checksum)
     failed_ = false;
 }
 
-void RecoveryJournal::ExpectCommand(JournalCommand command, std::string_view source, std::string_view replacement)
+void RecoveryJournal::ExpectCommand(TextCommand command, std::string_view source, std::string_view replacement)
 {
     command_ = JournalStep{};
     command_.kind = JournalStep::Kind::Command;

@@ -25,7 +25,7 @@ bool SmallEnough(const std::vector<JournalStep>& steps)
 {
     int listings = 0;
     for (const JournalStep& step : steps)
-        listings += step.kind == JournalStep::Kind::Command && step.command == JournalCommand::CodeListing ? 1 : 0;
+        listings += step.kind == JournalStep::Kind::Command && step.command == TextCommand::CodeListing ? 1 : 0;
     return listings <= 2;
 }
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         step.removed = script.Byte() % 4;
         step.typing = script.Byte() % 2 == 0;
         step.bytes = script.Text(6);
-        step.command = static_cast<JournalCommand>(1 + script.Byte() % 4);
+        step.command = static_cast<TextCommand>(1 + script.Byte() % 4);
         step.source = script.Text(3);
         step.replacement = script.Text(3);
         if (step.kind != JournalStep::Kind::Replace) {
@@ -68,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             step.bytes.clear();
         }
         if (step.kind != JournalStep::Kind::Command) {
-            step.command = JournalCommand::UpperCase;
+            step.command = TextCommand::UpperCase;
             step.source.clear();
             step.replacement.clear();
         }
         steps.push_back(step);
         if (!SmallEnough(steps))
-            steps.back().command = JournalCommand::UpperCase;
+            steps.back().command = TextCommand::UpperCase;
         bytes += EncodeJournalStep(steps.back());
         ends.push_back(bytes.size());
     }

@@ -112,7 +112,7 @@ private:
         const std::string replacement = script.Text(2);
         if (which == 2 && text.size() > 64)
             return;  // the listing makes a text four times as long
-        journal_.ExpectCommand(static_cast<JournalCommand>(which + 1), source, replacement);
+        journal_.ExpectCommand(static_cast<TextCommand>(which + 1), source, replacement);
         switch (which) {
         case 0:
             document_.SetText(ToUpperCase(text).TakeBytes());

@@ -41,7 +41,7 @@ JournalStep Typed(std::uint64_t pos, std::string bytes, std::uint64_t removed = 
     return step;
 }
 
-JournalStep Command(JournalCommand command, std::string source = {}, std::string replacement = {})
+JournalStep Command(TextCommand command, std::string source = {}, std::string replacement = {})
 {
     JournalStep step;
     step.kind = JournalStep::Kind::Command;
@@ -73,13 +73,13 @@ const std::vector<JournalStep>& Work()
         Typed(8, "\xCE\xC4"),
         Plain(JournalStep::Kind::EndTyping),
         Typed(0, "", 2),
-        Command(JournalCommand::UpperCase),
+        Command(TextCommand::UpperCase),
         Plain(JournalStep::Kind::Undo),
         Plain(JournalStep::Kind::Redo),
-        Command(JournalCommand::Replace, "AB", "x\r\ny"),
+        Command(TextCommand::Replace, "AB", "x\r\ny"),
         Typed(1, std::string(3000, 'p')),
-        Command(JournalCommand::LowerCase),
-        Command(JournalCommand::CodeListing),
+        Command(TextCommand::LowerCase),
+        Command(TextCommand::CodeListing),
         Plain(JournalStep::Kind::Undo),
     };
     return steps;
@@ -236,11 +236,11 @@ TEST(Journal, ReplayRebuildsTheDocument)
                 break;
             case 6:
                 worked.SetText(ToUpperCase(worked.View()).TakeBytes());
-                steps.push_back(Command(JournalCommand::UpperCase));
+                steps.push_back(Command(TextCommand::UpperCase));
                 break;
             case 7:
                 worked.SetText(Replace(worked.View(), "A", "\xD6\xD0").TakeBytes());
-                steps.push_back(Command(JournalCommand::Replace, "A", "\xD6\xD0"));
+                steps.push_back(Command(TextCommand::Replace, "A", "\xD6\xD0"));
                 break;
             }
         }
@@ -268,7 +268,7 @@ TEST(Journal, ReplayStopsAtAStepThatCannotHaveBeenDone)
     EXPECT_EQ(document.View(), "abcd");
     Document empty;
     EXPECT_EQ(ReplayJournal({Plain(JournalStep::Kind::Undo)}, empty), 0u);
-    EXPECT_EQ(ReplayJournal({Command(JournalCommand::Replace, "", "x")}, empty), 0u);
+    EXPECT_EQ(ReplayJournal({Command(TextCommand::Replace, "", "x")}, empty), 0u);
 }
 
 class JournalFile : public wexlor::testing::TempFolderTest {};
@@ -468,7 +468,7 @@ TEST_F(JournalFile, LeftJournalIsRestoredAndWrittenOn)
         RecoveryJournal journal(document, state);
         document.Replace(0, 0, "ab", true);
         document.Replace(2, 0, "c", true);
-        journal.ExpectCommand(JournalCommand::UpperCase, {}, {});
+        journal.ExpectCommand(TextCommand::UpperCase, {}, {});
         document.SetText(ToUpperCase(document.View()).TakeBytes());
         journal.ExpectNothing();
         document.Undo();

@@ -9,6 +9,7 @@
 #include "reference.h"
 #include "typed_at_end.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/text_commands.h"
 #include "wexlor/textops.h"
 
 using namespace wexlor;
@@ -93,6 +94,29 @@ TEST(CaseAndListing, AgreeWithReferenceOnRandomText)
         listing += std::to_string(v) + ' ';
     }
     EXPECT_EQ(CodeListing(all).bytes(), listing);
+}
+
+// The one table the window runs and the journal replays: numbered as the
+// journal writes them, each running its own core function.
+TEST(TextCommands, TheTableRunsEachCommandsOwnFunction)
+{
+    const std::string text = "ab\xD6\xD0 Ab\r\n\x81\x61";
+    ASSERT_EQ(TextCommands().size(), 4u);
+    for (const TextCommandInfo& info : TextCommands()) {
+        EXPECT_EQ(FindTextCommand(static_cast<std::uint64_t>(info.command)), &info);
+        EXPECT_EQ(&InfoOf(info.command), &info);
+        EXPECT_FALSE(info.name.empty());
+        EXPECT_FALSE(info.done.empty());
+    }
+    EXPECT_EQ(FindTextCommand(0), nullptr);
+    EXPECT_EQ(FindTextCommand(5), nullptr);
+    EXPECT_EQ(RunTextCommand(TextCommand::UpperCase, text).bytes(), ToUpperCase(text).bytes());
+    EXPECT_EQ(RunTextCommand(TextCommand::LowerCase, text).bytes(), ToLowerCase(text).bytes());
+    EXPECT_EQ(RunTextCommand(TextCommand::CodeListing, text).bytes(), CodeListing(text).bytes());
+    EXPECT_EQ(RunTextCommand(TextCommand::Replace, text, "b", "xyz").bytes(), Replace(text, "b", "xyz").bytes());
+    EXPECT_TRUE(InfoOf(TextCommand::Replace).takes_strings);
+    EXPECT_NE(InfoOf(TextCommand::Replace).done.find("%1"), std::string_view::npos);
+    EXPECT_THROW(RunTextCommand(TextCommand::Replace, text, "", "x"), std::invalid_argument);
 }
 
 TEST(ReplaceAndCount, EdgeCases)

@@ -1099,7 +1099,7 @@ private slots:
         const JournalContent content = DecodeJournal(ReadJournalBytes(NativePath(journal)));
         QVERIFY(!content.steps.empty());
         QCOMPARE(int(content.steps.back().kind), int(JournalStep::Kind::Command));
-        QCOMPARE(int(content.steps.back().command), int(JournalCommand::UpperCase));
+        QCOMPARE(int(content.steps.back().command), int(TextCommand::UpperCase));
 
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("saved.txt"));
@@ -1155,7 +1155,7 @@ private slots:
             Document work;
             RecoveryJournal journal(work, StateFolder());
             work.Replace(0, 0, "\xd6\xd0\xce\xc4 work", true);
-            journal.ExpectCommand(JournalCommand::UpperCase, {}, {});
+            journal.ExpectCommand(TextCommand::UpperCase, {}, {});
             work.SetText(ToUpperCase(work.View()).TakeBytes());
             journal.ExpectNothing();
             left = journal.Path();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace wexlor::files {
@@ -36,6 +37,12 @@ long long ReadSome(int fd, char* buffer, std::size_t n);
 bool SeekToStart(int fd);
 // Closes the descriptor; the error a close can bring (NFS, quotas), or 0.
 int CloseFd(int fd);
+
+// ---- writing (per system) -------------------------------------------------------
+// All of `bytes` written at the descriptor's position, over interrupted and
+// short writes: 0, or the error (ENOSPC when the system takes no more). The
+// save's and the recovery journal's one write loop.
+int WriteAll(int fd, std::string_view bytes);
 
 // An open descriptor (or -1), closed on every way out.
 class UniqueFd {

@@ -113,6 +113,8 @@ int WriteDocument(int fd, std::string_view text, std::uint64_t offset, const Pro
 
 }  // namespace posix
 
+int WriteAll(int fd, std::string_view bytes) { return posix::WriteAll(fd, bytes, posix::kAtTheEnd); }
+
 }  // namespace files
 
 namespace {

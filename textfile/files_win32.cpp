@@ -74,6 +74,18 @@ long long ReadSome(int fd, char* buffer, std::size_t n)
 bool SeekToStart(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
 int CloseFd(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
+int WriteAll(int fd, std::string_view bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        const int r = _write(fd, bytes.data() + done, chunk);
+        if (r <= 0)
+            return r < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+
 }  // namespace files
 
 namespace {

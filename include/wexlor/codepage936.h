@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wexlor/narrow_text.h"
 
@@ -84,6 +85,15 @@ constexpr bool StartsLineAfter(unsigned char before, unsigned char at) noexcept
     return before == '\n' || (before == '\r' && at != '\n');
 }
 constexpr bool IsLineBreakByte(unsigned char b) noexcept { return b == '\r' || b == '\n'; }
+
+// The line starts of text[from, to), a stretch of a text of `length` bytes,
+// appended to `starts` in rising order (the rule above; the byte at `to`,
+// when there is one, tells whether a CR just before it ends a line); returns
+// where the text ends: at its first zero byte in the stretch, else `to`.
+// Blocks of 64 bytes are judged at once, with vector steps where the
+// processor has them. Grows `starts` only past its capacity.
+std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
+                             std::vector<std::size_t>& starts);
 
 // Blanks: the space and the tab, which separate words and end sentences.
 constexpr bool IsBlank(unsigned char b) noexcept { return b == ' ' || b == '\t'; }

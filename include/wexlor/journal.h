@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "wexlor/document.h"
+#include "wexlor/text_commands.h"
 
 namespace wexlor {
 
@@ -45,9 +46,6 @@ struct JournalBase {
     friend bool operator==(const JournalBase&, const JournalBase&) = default;
 };
 
-// The document commands a journal names.
-enum class JournalCommand : std::uint8_t { UpperCase = 1, LowerCase = 2, CodeListing = 3, Replace = 4 };
-
 // One step of the work.
 struct JournalStep {
     enum class Kind : std::uint8_t { Replace = 1, Command = 2, Undo = 3, Redo = 4, EndTyping = 5 };
@@ -59,7 +57,7 @@ struct JournalStep {
     bool typing = false;
     std::string bytes;
     // Command: which one, and its inputs (Replace: `source` by `replacement`).
-    JournalCommand command = JournalCommand::UpperCase;
+    TextCommand command = TextCommand::UpperCase;
     std::string source;
     std::string replacement;
     friend bool operator==(const JournalStep&, const JournalStep&) = default;

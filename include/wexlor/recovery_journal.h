@@ -74,7 +74,7 @@ public:
     // The next whole new text of the document is a command's result
     // (written as the command and its inputs) or a new base (an import,
     // written as nothing: SetFileBase follows). Until ExpectNothing.
-    void ExpectCommand(JournalCommand command, std::string_view source, std::string_view replacement);
+    void ExpectCommand(TextCommand command, std::string_view source, std::string_view replacement);
     void ExpectBase() noexcept;
     void ExpectNothing() noexcept;
 
