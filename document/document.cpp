@@ -45,14 +45,17 @@ struct Document::Impl {
     Recorder* recorder = nullptr;
     std::uint64_t version = 0;
     bool changing = false;
+    std::size_t freezes = 0;  // Freeze objects alive: no change is made
     // What a watcher threw during the operation: the operation completes
     // (its parts must stay in step), then this is thrown.
     std::exception_ptr watcher_failure;
 
-    void RefuseReentry() const
+    void RefuseChange() const
     {
         if (changing)
             throw std::logic_error("Document: a change was asked for while another was being made");
+        if (freezes > 0)
+            throw std::logic_error("Document: a change was asked for while work beside the window reads the text");
     }
     void TellBefore(std::size_t pos, std::size_t removed) noexcept;
     void TellAfter(const Change& change) noexcept;
@@ -207,6 +210,15 @@ std::string_view Document::View()
     return {data, Length()};
 }
 
+Document::Freeze::Freeze(Document& document) : document_(document), text_(document.View())
+{
+    ++document_.impl_->freezes;
+}
+
+Document::Freeze::~Freeze() { --document_.impl_->freezes; }
+
+bool Document::Frozen() const noexcept { return impl_->freezes > 0; }
+
 void Document::CheckInvariants() const
 {
     impl_->lines.Check(impl_->text);
@@ -219,7 +231,7 @@ void Document::CheckInvariants() const
 void Document::Replace(std::size_t pos, std::size_t count, std::string_view text, bool typing)
 {
     Impl& d = *impl_;
-    d.RefuseReentry();
+    d.RefuseChange();
     CheckRange("Replace", pos, count);
     text = text.substr(0, text.find('\0'));
     if (count == 0 && text.empty())
@@ -243,7 +255,7 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
 void Document::SetText(std::string text)
 {
     Impl& d = *impl_;
-    d.RefuseReentry();
+    d.RefuseChange();
     // The same text, or the same before a zero byte: nothing to do.
     const std::string_view now = View();
     if (std::string_view(text).substr(0, now.size()) == now && (text.size() == now.size() || text[now.size()] == '\0'))
@@ -275,7 +287,7 @@ PreparedText Document::Prepare(std::string text)
 void Document::SetText(PreparedText prepared)
 {
     Impl& d = *impl_;
-    d.RefuseReentry();
+    d.RefuseChange();
     if (std::string_view(prepared.text_).substr(0, prepared.end_) == View())
         return;  // the same text: nothing to do
     d.history.PrepareWhole(!Empty(), prepared.end_ > 0);
@@ -311,7 +323,7 @@ Document::Range Document::Redo() { return TakeStep(false); }
 Document::Range Document::TakeStep(bool undo)
 {
     Impl& d = *impl_;
-    d.RefuseReentry();
+    d.RefuseChange();
     const detail::UndoHistory::Step step = undo ? d.history.StepToUndo() : d.history.StepToRedo();
     if (step.count == 0)
         return {};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -548,6 +549,53 @@ TEST(Document, AChangeFromInsideANoticeIsRefused)
         d.Undo();  // the history holds the change made, no other
         EXPECT_EQ(d.View(), "ab\r\ncd") << before;
     }
+}
+
+// Long work reads the text on its own thread while the window's thread goes
+// on answering queries (screen readers, the painting) and ends typing (the
+// focus moves to the panel): nothing may move the bytes it reads, and a
+// change asked for meanwhile fails loudly, leaving the text as it was.
+TEST(Document, AFrozenTextIsReadBesideAndNeverMoves)
+{
+    Document d = WithText(std::string(1 << 20, 'a') + "\r\n\xD6\xD0");
+    d.Replace(100, 0, "x", true);  // typing open, the gap inside the text
+    {
+        const Document::Freeze freeze(d);
+        const std::string_view text = freeze.Text();
+        EXPECT_TRUE(d.Frozen());
+        std::size_t read_beside = 0;
+        std::thread reader([&] { read_beside = static_cast<std::size_t>(std::count(text.begin(), text.end(), 'a')); });
+        for (int round = 0; round < 50; ++round) {
+            EXPECT_EQ(d.View().data(), text.data());
+            EXPECT_EQ(d.CharIndex(d.Length()), d.Length() - 2);
+            EXPECT_EQ(d.Bytes(100, 1), "x");
+        }
+        d.EndTyping();
+        d.MarkSaved();
+        reader.join();
+        EXPECT_EQ(read_beside, std::size_t{1} << 20);
+        {
+            const Document::Freeze nested(d);
+            EXPECT_EQ(nested.Text().data(), text.data());
+        }
+        // clang-format off
+        const std::function<void()> changes[] = {
+            [&] { d.Replace(0, 1, "b"); },
+            [&] { d.SetText(std::string("new")); },
+            [&] { d.SetText(Document::Prepare("new")); },
+            [&] { d.Undo(); },
+            [&] { d.Redo(); },
+        };
+        // clang-format on
+        for (const auto& change : changes)
+            EXPECT_THROW(change(), std::logic_error);
+        EXPECT_EQ(d.View().data(), text.data());
+        EXPECT_TRUE(d.CanUndo());
+    }
+    EXPECT_FALSE(d.Frozen());
+    d.Undo();
+    EXPECT_EQ(d.Length(), (std::size_t{1} << 20) + 4);
+    d.CheckInvariants();
 }
 
 TEST(Document, Sentences)

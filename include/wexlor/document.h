@@ -85,6 +85,27 @@ public:
     // Counts every change; equal counts mean equal text.
     std::uint64_t Version() const noexcept;
 
+    // ---- read on another thread -------------------------------------------
+    // While a Freeze lives, the text is one block that stays where it is
+    // (the gap moved out of it once, at the start), so another thread may
+    // read Text() meanwhile: every change of the text (Replace, SetText,
+    // Undo, Redo) is refused with std::logic_error, and View() moves
+    // nothing. What changes no byte (EndTyping, MarkSaved, the queries)
+    // goes on as ever. Freezes nest.
+    class Freeze {
+    public:
+        explicit Freeze(Document& document);
+        ~Freeze();
+        Freeze(const Freeze&) = delete;
+        Freeze& operator=(const Freeze&) = delete;
+        std::string_view Text() const noexcept { return text_; }
+
+    private:
+        Document& document_;
+        std::string_view text_;
+    };
+    bool Frozen() const noexcept;
+
     // ---- changes (each one step of undo unless typed on) ------------------
     // Replaces [pos, pos + count) by `text`. `typing` joins the change to
     // the step before when it continues it (typed characters, Backspace or
