@@ -8,10 +8,10 @@ namespace wexlor {
 namespace {
 
 // The main window: the box's owner when no window is active, and its caption.
-QWidget* MainWindow()
+QWidget* TheMainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("wexlor::TForm1"))
+        if (widget->inherits("wexlor::MainWindow"))
             return widget;
     }
     return nullptr;
@@ -26,7 +26,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        QWidget* main = MainWindow();
+        QWidget* main = TheMainWindow();
         QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : main;
         ShowCurrentFailure(owner, main ? main->windowTitle() : QApplication::applicationName());
     }

@@ -17,7 +17,7 @@ QAccessibleInterface* Factory(const QString& key, QObject* object)
         return new DocumentAccessible(editor);
     // The main window is a plain QWidget, which Qt would present as a mere
     // filler; a top-level window is a frame to screen readers.
-    if (key == QLatin1String("wexlor::TForm1") && object->isWidgetType())
+    if (key == QLatin1String("wexlor::MainWindow") && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     // A command's result: readers speak a notification as it appears.
     if (key == QLatin1String("wexlor::ResultNotice") && object->isWidgetType())

@@ -59,6 +59,9 @@ public:
     // The document rebuilt by `rebuild` (a recovery: it may change the text
     // in any way, the view follows), the caret at its start.
     void Rebuild(const std::function<void(Document&)>& rebuild) { control_.Rebuild(rebuild); }
+    // The text kept still while work beside the window reads it (every
+    // change is refused meanwhile: Document::Freeze).
+    Document::Freeze FreezeText() { return Document::Freeze(document_); }
     // What records each change of the document (the recovery journal).
     Document& RecordedModel() noexcept { return document_; }
     // The save point: the text as it is now counts as saved; whether it

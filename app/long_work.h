@@ -4,76 +4,68 @@
 // moves and answers screen readers, but the document and the buttons take
 // no input (clicks and keys given meanwhile are dropped, never run later).
 // After half a second a panel over the document says what is being done
-// and how far it got, with 取消 (Esc presses it too).
+// and how far it got, with 取消 (Esc presses it too). Stopped, nothing
+// changes, and the result notice says so.
 //
-// The work is a function of the core given a Progress; it runs on a thread
-// of its own and only reads what the window gave it. Its result enters the
-// document afterwards, on the window's thread, as before.
+// It puts three parts together, each of its own: the WorkRunner (the
+// thread and the progress), the InputGate (what input passes meanwhile)
+// and the WorkPanel (what the user sees). The work is a function of the
+// core given a Progress; it only reads what it was given, which the caller
+// keeps still (a frozen Document). Its result enters the document
+// afterwards, on the window's thread.
 
-#include <QEvent>
+#include <QObject>
 #include <QString>
-#include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "wexlor/progress.h"
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
+class QWidget;
 
 namespace wexlor {
 
-class TaskbarProgress;
+class ResultNotice;
+class WorkPanel;
+class WorkRunner;
 
-// Events that are the user's input (clicks, keys, an input method's text,
-// drops, touches, the context menu): what work meanwhile drops.
-bool IsUserInput(QEvent::Type type);
-
-class LongWork : public QWidget {
+class LongWork : public QObject {
     Q_OBJECT
 
 public:
-    // The panel shows over the lower part of `over` (a descendant of `window`).
-    LongWork(QWidget* window, QWidget* over);
+    // The panel shows over the lower part of `over` (a descendant of
+    // `window`); a stopped work is told by `notice`.
+    LongWork(QWidget* window, QWidget* over, ResultNotice* notice);
     ~LongWork() override;
 
     // Work on fewer bytes than this runs at once, on the window's thread.
     static constexpr std::uint64_t kBesideFrom = std::uint64_t{4} << 20;
 
     // Runs `work` on `size` bytes, told as `what` (导入, 转成大写...).
-    // True when it finished; false when it was stopped (取消, Esc, Stop()).
-    // A failure of the work is thrown again here, once it has ended.
+    // True when it finished; false when it was stopped (取消, Esc, Stop()),
+    // which the notice then says. A failure of the work is thrown again
+    // here, once it has ended.
     bool Run(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work);
 
-    bool Running() const { return running_; }
+    bool Running() const noexcept { return running_; }
     // As 取消: the work stops at its next report.
     void Stop();
+    // Stops the work, and calls `then` on the window's thread once it has
+    // ended (closing the window when asked meanwhile).
+    void StopThen(std::function<void()> then);
 
     // How long the work runs before the panel shows (tests show it at once).
     void SetPanelDelay(int ms) { panel_delay_ms_ = ms; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    WorkPanel* Panel() const noexcept { return panel_; }
 
 private:
-    void UpdatePanel();
-
     QWidget* window_;
-    QWidget* over_;
-    QLabel* what_;
-    QProgressBar* bar_;
-    QPushButton* cancel_;
-    std::unique_ptr<TaskbarProgress> taskbar_;  // while the panel shows
+    ResultNotice* notice_;
+    WorkPanel* panel_;
+    WorkRunner* runner_;
     int panel_delay_ms_ = 500;
     bool running_ = false;
-    QString doing_;
-    std::uint64_t size_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> done_{0};
-    std::atomic<std::uint64_t> total_{0};
+    std::function<void()> then_;
 };
 
 }  // namespace wexlor

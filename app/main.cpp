@@ -19,7 +19,7 @@
 
 #include "application.h"
 #include "dialogs.h"
-#include "form1.h"
+#include "main_window.h"
 #include "skin.h"
 
 namespace {
@@ -118,7 +118,7 @@ int main(int argc, char* argv[])
     wexlor::LoadChineseTranslations(app);
     wexlor::ApplySkin(app);
 
-    wexlor::TForm1 form;
+    wexlor::MainWindow form;
     form.show();
     // Work left by a program that died is offered first, then a file named
     // on the command line is imported (Qt has taken its own options out).

@@ -33,8 +33,8 @@
 
 #include "document_editor.h"
 #include "editor_access.h"
-#include "form1.h"
 #include "long_work.h"
+#include "main_window.h"
 #include "peak_memory.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/recovery_journal.h"
@@ -110,7 +110,7 @@ Measured MedianPair(int runs, const std::function<void()>& prepare, const std::f
 }
 
 struct Window {
-    TForm1 form;
+    MainWindow form;
     DocumentEditor* document = form.findChild<DocumentEditor*>(QStringLiteral("RichEdit1"));
 
     // `journal`: the recovery journal records the work, as in the program
@@ -382,7 +382,7 @@ void SaveAs(Window& window, const fs::path& file)
         static_cast<QDialog*>(dialog)->accept();
     });
     answer.start();
-    window.Invoke("Button3Click");
+    window.Invoke("SaveDocument");
 }
 
 // The longest time without an answer during the long work of the window:
@@ -396,8 +396,8 @@ void AnswerRows(Window& window, const fs::path& file, const std::string& size, s
     };
     row("import", [&] { window.form.OpenFile(file); });
     window.SetSource("\xB0\xA1", "\xCC\xE6");
-    row("Replace", [&] { window.Invoke("Button5Click"); });
-    row("upper case", [&] { window.Invoke("Button2Click"); });
+    row("Replace", [&] { window.Invoke("ReplaceAll"); });
+    row("upper case", [&] { window.Invoke("ConvertToUpperCase"); });
     const fs::path saved = file.parent_path() / (file.filename().string() + ".saved");
     row("save", [&] { SaveAs(window, saved); });
     fs::remove(saved);
@@ -410,7 +410,7 @@ void AnswerRows(Window& window, const fs::path& file, const std::string& size, s
             since_stop.start();
             work->Stop();
         });
-        window.Invoke("Button4Click");
+        window.Invoke("ConvertToCodeListing");
         const double ready = static_cast<double>(since_stop.nsecsElapsed()) / 1e9;
         std::printf("from 取消 until ready again, listing of %s: %.3f s\n", size.c_str(), ready);
         rows.push_back({"from 取消 until the window is ready (s), listing " + size, ready, 0.2});
@@ -594,7 +594,7 @@ int main(int argc, char* argv[])
     // the journal against a window without one (each imported from the file,
     // as the user has it; the first change starts the journal).
     auto journal_rows = [&](int runs) {
-        const Measured upper = CommandInTurn(journaled, window, crlf_file, "Button2Click", runs);
+        const Measured upper = CommandInTurn(journaled, window, crlf_file, "ConvertToUpperCase", runs);
         std::printf("upper case on 50 MB: %.1f ms with the journal, %.1f ms without\n", upper.ours * 1e3,
                     upper.anchor * 1e3);
         rows.push_back({"upper case on 50 MB, journal / none", upper.Ratio(), 1.05});
@@ -646,16 +646,16 @@ int main(int argc, char* argv[])
         rows.push_back({std::string(label), m.Ratio(), 1.3});
     };
     window.SetSource("\xB0\xA1", "\xCC\xE6");  // a frequent character
-    command("Replace (frequent) in the window / Replace alone", "Button5Click",
+    command("Replace (frequent) in the window / Replace alone", "ReplaceAll",
             [&] { (void)Replace(crlf, "\xB0\xA1", "\xCC\xE6"); });
-    command("upper case in the window / ToUpperCase alone", "Button2Click", [&] { (void)ToUpperCase(crlf); });
-    command("listing in the window / CodeListing alone", "Button4Click", [&] { (void)CodeListing(crlf); });
+    command("upper case in the window / ToUpperCase alone", "ConvertToUpperCase", [&] { (void)ToUpperCase(crlf); });
+    command("listing in the window / CodeListing alone", "ConvertToCodeListing", [&] { (void)CodeListing(crlf); });
     window.SetSource("absent", "x");
     {
         const Measured m = MedianPair(
             kRuns, [&] { window.document->SetText(crlf); },
             [&] {
-                window.Invoke("Button5Click");
+                window.Invoke("ReplaceAll");
                 window.Paint();
             },
             [&] { (void)Count(crlf, "absent"); });
@@ -710,7 +710,7 @@ int main(int argc, char* argv[])
         window.document->SetText(text);
         return Seconds([&] {
                    for (int i = 0; i < 20000; ++i)
-                       window.Invoke("Timer1Timer");
+                       window.Invoke("UpdateAvailability");
                }) /
                20000;
     };

@@ -23,7 +23,7 @@
 #include "document_accessible.h"
 #include "document_editor.h"
 #include "editor_access.h"
-#include "form1.h"
+#include "main_window.h"
 #include "screen_reader_bridge.h"
 #include "skin.h"
 #include "wexlor/codepage936.h"
@@ -311,7 +311,7 @@ private slots:
     void undoOfEveryCommand()
     {
         QFETCH(QString, button);
-        TForm1 form;
+        MainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* document = form.findChild<DocumentEditor*>(QStringLiteral("RichEdit1"));

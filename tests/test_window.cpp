@@ -36,8 +36,9 @@
 #include "dialogs.h"
 #include "document_editor.h"
 #include "editor_access.h"
-#include "form1.h"
+#include "journal_keeper.h"
 #include "long_work.h"
+#include "main_window.h"
 #include "reader_announcement.h"
 #include "save_seam.h"
 #include "screen_reader_bridge.h"
@@ -47,6 +48,7 @@
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
+#include "work_panel.h"
 
 using namespace wexlor;
 
@@ -173,7 +175,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     QList<QUrl> openedUrls;
     QTemporaryDir states;  // each test's state folder (its journals) is its own, in here
 
@@ -200,7 +202,7 @@ private:
     void TypeDocument(const QByteArray& narrow)
     {
         WriteEditor(Doc(), N(narrow.toStdString()));
-        Invoke("Timer1Timer");
+        Invoke("UpdateAvailability");
     }
 
 public slots:
@@ -227,7 +229,7 @@ private slots:
             QDir(states.path()).filePath(QLatin1String(QTest::currentTestFunction())).toLocal8Bit();
         qputenv("XDG_STATE_HOME", state);
         qputenv("LOCALAPPDATA", state);
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -684,8 +686,8 @@ private slots:
     void commandsOnAnEmptyDocumentDoNothing()
     {
         WriteEditor(Editor("RichEdit2"), N(""));
-        for (const char* handler :
-             {"Button2Click", "Button3Click", "Button4Click", "Button5Click", "Button6Click", "Button7Click"}) {
+        for (const char* handler : {"ConvertToUpperCase", "SaveDocument", "ConvertToCodeListing", "ReplaceAll",
+                                    "ConvertToLowerCase", "CountOccurrences"}) {
             const SeenBox seen = RecordBox([&] { Invoke(handler); });
             QVERIFY(!seen.shown);
             QVERIFY(Doc()->IsEmpty());
@@ -894,7 +896,7 @@ private slots:
         WriteFile(in, "\xD6\xD0\xCE\xC4 text");
         AnswerFileDialog([&] { Button("Button1")->click(); }, in);
         QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0\xCE\xC4 text"));
-        Invoke("Timer1Timer");
+        Invoke("UpdateAvailability");
         const QString out = folder + QStringLiteral("/saved ") + name;
         AnswerFileDialog([&] { Button("Button3")->click(); }, out);
         QCOMPARE(ReadFile(out), QByteArray("\xD6\xD0\xCE\xC4 text"));
@@ -1016,7 +1018,7 @@ private slots:
         Doc()->SetSelection(2, 2);
         QGuiApplication::clipboard()->setText(QStringLiteral("cd") + QChar(u'\0') + QStringLiteral("ef"));
         QTest::keyClick(Doc(), Qt::Key_V, Qt::ControlModifier);
-        Invoke("Timer1Timer");
+        Invoke("UpdateAvailability");
         Button("Button2")->click();
         QCOMPARE(DocumentBytes(), QByteArray("ABCD"));
     }
@@ -1077,7 +1079,7 @@ private slots:
         QCOMPARE(DocumentBytes(), QByteArray("abc"));
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
-        Invoke("Timer1Timer");
+        Invoke("UpdateAvailability");
         QTest::mouseClick(Button("Button2"), Qt::LeftButton);
         QCOMPARE(DocumentBytes(), QByteArray("ABC"));
     }
@@ -1093,7 +1095,7 @@ private slots:
         QCOMPARE(JournalFiles().size(), 1);
         const QString journal = JournalFiles().first();
         QVERIFY(JournalInUse(NativePath(journal)));
-        Invoke("Timer1Timer");
+        Invoke("UpdateAvailability");
         QTest::mouseClick(Button("Button2"), Qt::LeftButton);
         QCOMPARE(DocumentBytes(), QByteArray("AB"));
         const JournalContent content = DecodeJournal(ReadJournalBytes(NativePath(journal)));
@@ -1123,13 +1125,16 @@ private slots:
         WriteFile(file, "x");
         qputenv("XDG_STATE_HOME", file.toLocal8Bit());
         qputenv("LOCALAPPDATA", file.toLocal8Bit());
-        form = std::make_unique<TForm1>();  // its state folder cannot be made
+        form = std::make_unique<MainWindow>();  // its state folder cannot be made
         QTest::keyClicks(Doc(), QStringLiteral("ab"));
         QCOMPARE(DocumentBytes(), QByteArray("ab"));
-        const SeenBox seen = RecordBox([this] { Invoke("JournalTimerTimer"); });
+        const SeenBox seen =
+            RecordBox([this] { QVERIFY(QMetaObject::invokeMethod(form->findChild<JournalKeeper*>(), "Tick")); });
         QVERIFY(seen.shown);
         QVERIFY2(seen.text.startsWith(QStringLiteral("无法写入恢复文件")), qPrintable(seen.text));
-        QVERIFY(!RecordBox([this] { Invoke("JournalTimerTimer"); }).shown);
+        QVERIFY(!RecordBox([this] {
+                     QVERIFY(QMetaObject::invokeMethod(form->findChild<JournalKeeper*>(), "Tick"));
+                 }).shown);
     }
 
     // At start the work a program that died left is offered first, then a
@@ -1423,7 +1428,7 @@ private slots:
     void clicksWhileBusyDoNotRunAgain()
     {
         WriteEditor(Doc(), N("abc"));
-        Invoke("Timer1Timer");
+        Invoke("UpdateAvailability");
         // A click on 转成ASCII that queued up while 转成大写 worked.
         const QPoint centre = Button("Button4")->rect().center();
         QCoreApplication::postEvent(Button("Button4"), new QMouseEvent(QEvent::MouseButtonPress, centre,
@@ -1455,7 +1460,7 @@ private slots:
         const QByteArray before = line.repeated((200 << 20) / line.size());
         TypeDocument(before);
         Doc()->MarkSaved();
-        Invoke("Timer1Timer");
+        Invoke("UpdateAvailability");
         auto* work = form->findChild<LongWork*>();
         QVERIFY(work);
         work->SetPanelDelay(0);
@@ -1465,7 +1470,7 @@ private slots:
         QTimer during;
         during.setInterval(5);
         connect(&during, &QTimer::timeout, this, [&] {
-            if (!work->isVisible())
+            if (!work->Panel()->isVisible())
                 return;
             if (!shown) {  // the first tick with the panel: ask for a paint, a reader's question, a click
                 shown = true;
@@ -1481,7 +1486,7 @@ private slots:
             }
             if (paints.count > 0 && !painted) {  // painted meanwhile: now stop it
                 painted = true;
-                auto* cancel = work->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+                auto* cancel = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
                 QCOMPARE(cancel->text(), QStringLiteral("取消"));
                 QCOMPARE(QApplication::focusWidget(), cancel);  // a reader is taken to it
                 if (escape)
@@ -1497,7 +1502,7 @@ private slots:
         QVERIFY(shown);
         QVERIFY(answered);
         QVERIFY(painted);
-        QVERIFY(!work->isVisible());
+        QVERIFY(!work->Panel()->isVisible());
         QVERIFY(DocumentBytes() == before);
         QVERIFY(!Doc()->Modified());
         QCOMPARE(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
@@ -1514,11 +1519,11 @@ private slots:
     {
         auto* work = form->findChild<LongWork*>();
         work->SetPanelDelay(0);
-        auto* cancel = work->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        auto* cancel = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
         QTimer when_shown;
         when_shown.setInterval(5);
         connect(&when_shown, &QTimer::timeout, this, [&] {
-            if (work->isVisible())
+            if (work->Panel()->isVisible())
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                   cancel->mapTo(form.get(), cancel->rect().center()));
         });
@@ -1578,7 +1583,7 @@ private slots:
     {
         auto* work = form->findChild<LongWork*>();
         work->SetPanelDelay(0);
-        EventCounter shows(work, QEvent::Show);
+        EventCounter shows(work->Panel(), QEvent::Show);
         TypeDocument(QByteArray(1 << 20, 'a'));
         Button("Button2")->click();
         QCOMPARE(DocumentBytes(), QByteArray(1 << 20, 'A'));
@@ -1590,7 +1595,7 @@ private slots:
         QTimer during;
         during.setInterval(5);
         connect(&during, &QTimer::timeout, this, [&] {
-            if (!work->isVisible() || !asked.isEmpty())
+            if (!work->Panel()->isVisible() || !asked.isEmpty())
                 return;
             asked = QStringLiteral("?");
             WhenModalOpens<QMessageBox>([&](QWidget* modal) {

@@ -26,10 +26,7 @@ const TextCommandInfo* FindTextCommand(std::uint64_t number) noexcept
     return number >= 1 && number <= kCommands.size() ? &kCommands[number - 1] : nullptr;
 }
 
-const TextCommandInfo& InfoOf(TextCommand command) noexcept
-{
-    return kCommands[static_cast<std::size_t>(command) - 1];
-}
+const TextCommandInfo& InfoOf(TextCommand command) noexcept { return kCommands[static_cast<std::size_t>(command) - 1]; }
 
 NarrowText RunTextCommand(TextCommand command, std::string_view text, std::string_view source,
                           std::string_view replacement, const Progress& progress)

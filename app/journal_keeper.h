@@ -1,0 +1,73 @@
+#pragma once
+// JournalKeeper: the recovery journal of the document, kept as the window
+// goes (wexlor/recovery_journal.h has the journal itself). It follows the
+// document's changes (the journal records them as the document tells
+// them), is told of the window's imports, saves and commands, and owns the
+// timer that makes the journal durable once a second; a journal that could
+// not be written is told of once.
+
+#include <QObject>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "wexlor/journal.h"
+
+class QTimer;
+class QWidget;
+
+namespace wexlor {
+
+class DocumentEditor;
+class RecoveryJournal;
+struct LeftJournal;
+
+class JournalKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    // Journals `document` in the user's state folder; boxes are owned by
+    // `window`.
+    JournalKeeper(QWidget* window, DocumentEditor* document);
+    // The journal stops recording; one being written stays (its work is
+    // unsaved).
+    ~JournalKeeper() override;
+
+    // While it lives, the document's next whole new text is written as
+    // what made it: a command with its inputs, or (an import) nothing.
+    class NextText {
+    public:
+        NextText(JournalKeeper& keeper, TextCommand command, std::string_view source = {},
+                 std::string_view replacement = {});
+        explicit NextText(JournalKeeper& keeper);
+        ~NextText();
+        NextText(const NextText&) = delete;
+        NextText& operator=(const NextText&) = delete;
+
+    private:
+        RecoveryJournal& journal_;
+    };
+
+    // The document's text is now the file's (imported or saved), its
+    // JournalChecksum found already; the journal so far goes.
+    void TextIsFile(const std::filesystem::path& file, std::uint64_t checksum);
+    // The work is dropped or saved: the journal goes.
+    void Discard() noexcept;
+    // Rebuilds a left journal's work in the document and goes on writing
+    // it; how many of its steps were taken.
+    std::size_t Restore(LeftJournal left);
+
+public slots:
+    // Once a second: what was written is made durable; a journal whose
+    // text is back to its base goes; a failure to write it is told once.
+    void Tick();
+
+private:
+    QWidget* window_;
+    DocumentEditor* document_;
+    std::unique_ptr<RecoveryJournal> journal_;
+    QTimer* timer_;
+};
+
+}  // namespace wexlor
