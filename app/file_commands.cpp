@@ -20,8 +20,8 @@ FileCommands::FileCommands(const CommandContext& context)
           context.window, false,
           QStringLiteral("Text (*.txt)|*.txt|JS/CSS (*.js;*.css)|*.js;*.css|HTML (*.html;*.htm;*.shtml;*.xml;)|"
                          "*.html;*.htm;*.shtml;*.xml|All Files(*.*)|*.*"))),
-      save_dialog_(std::make_unique<FileDialog>(context.window, true,
-                                                QStringLiteral("Text (*.txt)|*.txt|All Files(*.*)|*.*")))
+      save_dialog_(
+          std::make_unique<FileDialog>(context.window, true, QStringLiteral("Text (*.txt)|*.txt|All Files(*.*)|*.*")))
 {
     open_dialog_->dialog()->setObjectName(QStringLiteral("OpenDialog1"));
     save_dialog_->dialog()->setObjectName(QStringLiteral("SaveDialog1"));

@@ -18,7 +18,8 @@ JournalKeeper::JournalKeeper(QWidget* window, DocumentEditor* document)
     setObjectName(QStringLiteral("JournalKeeper"));
     timer_->setObjectName(QStringLiteral("JournalTimer"));
     timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] { RunGuarded(window_, window_->windowTitle(), [this] { Tick(); }); });
+    connect(timer_, &QTimer::timeout, this,
+            [this] { RunGuarded(window_, window_->windowTitle(), [this] { Tick(); }); });
     timer_->start();
 }
 

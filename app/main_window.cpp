@@ -102,9 +102,9 @@ void MainWindow::LayOut()
     guide_button_ = MakeButton(this, "Button8", QStringLiteral("淘宝导购器"), {584, 312, 113, 49});
 
     // The Tab cycle, which does not follow the visual order.
-    QWidget* const cycle[] = {document_,    import_button_,  upper_case_button_, save_button_,
-                              source_,      replacement_,    listing_button_,    replace_button_,
-                              lower_case_button_, count_button_, guide_button_};
+    QWidget* const cycle[] = {document_,    import_button_,  upper_case_button_, save_button_,       source_,
+                              replacement_, listing_button_, replace_button_,    lower_case_button_, count_button_,
+                              guide_button_};
     for (std::size_t i = 0; i + 1 < std::size(cycle); ++i)
         setTabOrder(cycle[i], cycle[i + 1]);
     document_->setFocus();
@@ -129,17 +129,14 @@ void MainWindow::CreateParts()
 void MainWindow::Wire()
 {
     const std::pair<QPushButton*, void (MainWindow::*)()> bindings[] = {
-        {import_button_, &MainWindow::ImportChosenFile},
-        {upper_case_button_, &MainWindow::ConvertToUpperCase},
-        {save_button_, &MainWindow::SaveDocument},
-        {listing_button_, &MainWindow::ConvertToCodeListing},
-        {replace_button_, &MainWindow::ReplaceAll},
-        {lower_case_button_, &MainWindow::ConvertToLowerCase},
-        {count_button_, &MainWindow::CountOccurrences},
-        {guide_button_, &MainWindow::OpenGuide},
+        {import_button_, &MainWindow::ImportChosenFile}, {upper_case_button_, &MainWindow::ConvertToUpperCase},
+        {save_button_, &MainWindow::SaveDocument},       {listing_button_, &MainWindow::ConvertToCodeListing},
+        {replace_button_, &MainWindow::ReplaceAll},      {lower_case_button_, &MainWindow::ConvertToLowerCase},
+        {count_button_, &MainWindow::CountOccurrences},  {guide_button_, &MainWindow::OpenGuide},
     };
     for (const auto& [button, command] : bindings)
-        connect(button, &QPushButton::clicked, this, [this, command = command] { Run([this, command] { (this->*command)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, command = command] { Run([this, command] { (this->*command)(); }); });
     // The tick shows its failures the same way; it is no command, so it
     // drops no input.
     connect(availability_timer_, &QTimer::timeout, this,
@@ -199,8 +196,8 @@ void MainWindow::OpenGuide() { QDesktopServices::openUrl(GuideUrl()); }
 void MainWindow::UpdateAvailability()
 {
     const bool available = !EditorIsEmpty(document_);
-    for (QPushButton* button : {upper_case_button_, save_button_, listing_button_, replace_button_,
-                                lower_case_button_, count_button_})
+    for (QPushButton* button :
+         {upper_case_button_, save_button_, listing_button_, replace_button_, lower_case_button_, count_button_})
         button->setEnabled(available);
 }
 

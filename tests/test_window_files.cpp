@@ -1,0 +1,305 @@
+// Import and save through the dialogs, drops and the command line; file names; the questions when closing.
+// The window, driven for real on the offscreen platform.
+#include "window_test.h"
+
+class FilesTest : public WindowTest {
+    Q_OBJECT
+
+private slots:
+    void importAndSave()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("中文.txt"));
+        const QByteArray original("\xD6\xD0\xCE\xC4\r\nline\nlone CR\r\xFF end");
+        WriteFile(in, original);
+
+        AnswerFileDialog([&] { Button("Button1")->click(); }, in,
+                         [](QFileDialog* dialog) {
+                             QCOMPARE(dialog->objectName(), QStringLiteral("OpenDialog1"));
+                             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+                             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                             QVERIFY(types);
+                             QStringList labels;
+                             for (int i = 0; i < types->count(); ++i)
+                                 labels << types->itemText(i);
+                             QCOMPARE(labels, QStringList({"Text (*.txt)", "JS/CSS (*.js;*.css)",
+                                                           "HTML (*.html;*.htm;*.shtml;*.xml;)", "All Files(*.*)"}));
+                             dialog->selectNameFilter(dialog->nameFilters().value(3));
+                         });
+        QCOMPARE(DocumentBytes(), original);
+
+        const QString out = dir.filePath(QStringLiteral("saved"));
+        AnswerFileDialog([&] { Button("Button3")->click(); }, out,
+                         [](QFileDialog* dialog) {
+                             QCOMPARE(dialog->windowTitle(), QStringLiteral("已经完成合并。。保存起来吧！！！"));
+                             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+                             QCOMPARE(dialog->defaultSuffix(), QStringLiteral("txt"));
+                             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                             QVERIFY(types);
+                             QCOMPARE(types->count(), 2);
+                             QCOMPARE(types->itemText(0), QStringLiteral("Text (*.txt)"));
+                             QCOMPARE(types->itemText(1), QStringLiteral("All Files(*.*)"));
+                             QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+                             QVERIFY(dialog->selectedFiles().value(0).isEmpty() ||
+                                     !dialog->selectedFiles().value(0).endsWith(
+                                         QStringLiteral("中文.txt")));  // an import does not fill it
+                         });
+        QCOMPARE(ReadFile(out + QStringLiteral(".txt")), original);
+
+        // Both dialogs offer the last name and file type again.
+        AnswerFileDialog([&] { Button("Button1")->click(); }, QString(),
+                         [&](QFileDialog* dialog) {
+                             QCOMPARE(dialog->selectedFiles().value(0), in);
+                             QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("All Files(*.*)"));
+                         });
+        AnswerFileDialog(
+            [&] { Button("Button3")->click(); }, QString(),
+            [&](QFileDialog* dialog) { QCOMPARE(dialog->selectedFiles().value(0), out + QStringLiteral(".txt")); });
+    }
+
+    void wideFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Chinese") << QStringLiteral("中文名.txt");
+        QTest::newRow("Korean") << QStringLiteral("한국어.txt");
+        QTest::newRow("emoji") << QStringLiteral("表情😀.txt");
+    }
+
+    // Through both dialogs and the system's own file calls (wide ones on Windows).
+    void wideFileNames()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("文件夹 %1").arg(name.left(2)));
+        QVERIFY(QDir().mkpath(folder));
+        const QString in = folder + u'/' + name;
+        WriteFile(in, "\xD6\xD0\xCE\xC4 text");
+        AnswerFileDialog([&] { Button("Button1")->click(); }, in);
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0\xCE\xC4 text"));
+        Invoke("UpdateAvailability");
+        const QString out = folder + QStringLiteral("/saved ") + name;
+        AnswerFileDialog([&] { Button("Button3")->click(); }, out);
+        QCOMPARE(ReadFile(out), QByteArray("\xD6\xD0\xCE\xC4 text"));
+        // A failure names the file as it is called.
+        const SeenBox seen =
+            RecordBox([&] { form->OpenFile(NativePath(folder + QStringLiteral("/missing ") + name)); });
+        QVERIFY2(seen.text.contains(QStringLiteral("missing ") + name), qPrintable(seen.text));
+    }
+
+    void importFailureKeepsTheDocument()
+    {
+        TypeDocument("keep me");
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+        SeenBox seen;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            WhenModalOpens<QMessageBox>([&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                QVERIFY(message);
+                seen = {true,
+                        message->icon(),
+                        message->windowTitle(),
+                        message->text(),
+                        message->standardButtons(),
+                        message->parentWidget()};
+                message->button(QMessageBox::Ok)->click();
+            });
+            TypeNameAndAccept(dialog, missing);
+        });
+        Button("Button1")->click();
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+        QCOMPARE(DocumentBytes(), QByteArray("keep me"));
+    }
+
+    void firstClickAfterTypingAPathInTheImportDialog()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("abc.txt")), "abc");
+        WriteFile(dir.filePath(QStringLiteral("abd.txt")), "abd");
+        WhenModalOpens([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setFocus();
+            // Typed as a user types it: once the folder is read, the completer
+            // offers both names in its list, which takes the keys from then on.
+            auto* folder = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(folder);
+            QTRY_COMPARE(folder->rowCount(folder->index(dir.path())), 2);
+            QTest::keyClicks(name, QStringLiteral("ab"));
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClicks(QApplication::activePopupWidget(), QStringLiteral("c.txt"));
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : name,
+                            Qt::Key_Return);
+            if (dialog->isVisible())
+                QTest::keyClick(name, Qt::Key_Return);
+        });
+        Button("Button1")->click();
+        QCOMPARE(DocumentBytes(), QByteArray("abc"));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        Invoke("UpdateAvailability");
+        QTest::mouseClick(Button("Button2"), Qt::LeftButton);
+        QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+    }
+
+    void dropOfFiles_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("failure");
+        // clang-format off
+        QTest::newRow("a file") << "file" << "RichEdit1" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("two files: the first") << "two files" << "RichEdit1" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("a folder") << "folder" << "RichEdit1" << QByteArray("keep") << "Is a directory.";
+        QTest::newRow("not a local file") << "web" << "RichEdit1" << QByteArray("keep") << "Not a local file.";
+        QTest::newRow("a file on the source string") << "file" << "RichEdit2" << QByteArray("\xD6\xD0 dropped") << QString();
+        QTest::newRow("a file on the new string") << "file" << "RichEdit3" << QByteArray("\xD6\xD0 dropped") << QString();
+        // clang-format on
+    }
+
+    void dropOfFiles()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, document);
+        QFETCH(QString, failure);
+        auto* landing = form->findChild<QAbstractScrollArea*>(target)->viewport();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("dropped.txt"));
+        WriteFile(file, "\xEF\xBB\xBF\xE4\xB8\xAD dropped");  // UTF-8 with its mark, decoded as an import does
+        WriteFile(dir.filePath(QStringLiteral("second.txt")), "second");
+        WriteEditor(Doc(), N("keep"));
+        QList<QUrl> urls;
+        if (what == "file" || what == "two files")
+            urls << QUrl::fromLocalFile(file);
+        if (what == "two files")
+            urls << QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.txt")));
+        if (what == "folder")
+            urls << QUrl::fromLocalFile(dir.path());
+        if (what == "web")
+            urls << QUrl(QStringLiteral("https://example.org/a.txt"));
+        QMimeData mime;
+        mime.setUrls(urls);  // file managers offer the names as text too
+        mime.setText(urls.first().toString());
+        const SeenBox seen = RecordBox([&] {
+            const QPoint middle = landing->rect().center();
+            QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(landing, &enter);
+            QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(landing, &drop);
+        });
+        QCOMPARE(DocumentBytes(), document);
+        if (target != QLatin1String("RichEdit1"))  // the small editor took no text
+            QCOMPARE(Editor(target.toLatin1().constData())->toPlainText(), QString());
+        QCOMPARE(seen.shown, !failure.isEmpty());
+        if (seen.shown) {
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+            QVERIFY2(seen.text.endsWith(failure), qPrintable(seen.text));
+        } else {
+            // The import dialog offers the dropped file next time.
+            AnswerFileDialog([&] { Button("Button1")->click(); }, QString(),
+                             [&](QFileDialog* dialog) { QCOMPARE(dialog->selectedFiles().value(0), file); });
+        }
+    }
+
+    void closingAsks_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        // clang-format off
+        QTest::newRow("unchanged: closes at once") << false << QString() << true << false;
+        QTest::newRow("changed: 不保存") << true << "不保存" << true << false;
+        QTest::newRow("changed: 取消") << true << "取消" << false << false;
+        QTest::newRow("changed: 保存") << true << "保存" << true << true;
+        QTest::newRow("changed: 保存, save dialog cancelled") << true << "保存 cancel" << false << false;
+        // clang-format on
+    }
+
+    void closingAsks()
+    {
+        QFETCH(bool, modified);
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("kept.txt"));
+        // Typed and typed back counts as unchanged.
+        QTest::keyClicks(Doc(), QStringLiteral("x"));
+        QTest::keyClick(Doc(), Qt::Key_Backspace);
+        if (modified)
+            QTest::keyClicks(Doc(), QStringLiteral("work"));
+        QString question;
+        QPointer<QTimer> watcher = WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            question = box->windowTitle() + u'|' + box->text();
+            QStringList names;
+            for (QAbstractButton* button : box->buttons())
+                names << button->text();
+            QCOMPARE(names.size(), 3);
+            QVERIFY(names.contains(QStringLiteral("保存")) && names.contains(QStringLiteral("不保存")) &&
+                    names.contains(QStringLiteral("取消")));
+            QCOMPARE(box->parentWidget(), form.get());
+            if (answer.startsWith(QStringLiteral("保存")))
+                AnswerFileDialog([] {}, answer == QStringLiteral("保存") ? out : QString());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer.section(u' ', 0, 0))
+                    button->click();
+        });
+        const bool result = form->close();
+        delete watcher.data();
+        QCOMPARE(result, closed);
+        QCOMPARE(question.isEmpty(), !modified);
+        if (modified)
+            QVERIFY(question.startsWith(QStringLiteral("Wexlor|")));
+        QCOMPARE(QFile::exists(out), written);
+        if (written)
+            QCOMPARE(ReadFile(out), QByteArray("work"));
+        if (!closed)
+            QCOMPARE(DocumentBytes(), QByteArray("work"));
+    }
+
+    void questionMarksAfterAnImportAreCounted()
+    {
+        QTemporaryDir dir;
+        const QString lossy = dir.filePath(QStringLiteral("lossy.txt"));
+        WriteFile(lossy, "\xEF\xBB\xBF\xED\x95\x9C\xEA\xB5\xAD \xE4\xB8\xAD?");  // 한국 中?
+        const QString exact = dir.filePath(QStringLiteral("exact.txt"));
+        WriteFile(exact, "\xE4\xB8\xAD?");
+        const SeenBox seen = RecordBox([&] { form->OpenFile(NativePath(lossy)); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.caption, QStringLiteral("Wexlor"));
+        QVERIFY2(seen.text.contains(QStringLiteral(" 2 ")), qPrintable(seen.text));
+        QCOMPARE(DocumentBytes(), QByteArray("?? \xD6\xD0?"));
+        const SeenBox none = RecordBox([&] { form->OpenFile(NativePath(exact)); });
+        QVERIFY(!none.shown);
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0?"));
+    }
+
+#ifndef Q_OS_WIN  // the save on Windows never writes in place, so it leaves no copy
+    void aCopyLeftByAnInterruptedSaveIsShownAtTheImport()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("文档.txt"));
+        WriteFile(file, "torn");
+        WriteFile(dir.filePath(QStringLiteral(".文档.txt.wexlor-copy")), "the whole old text");
+        const SeenBox seen = RecordBox([&] { form->OpenFile(NativePath(file)); });
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.text.contains(QStringLiteral(".文档.txt.wexlor-copy")), qPrintable(seen.text));
+        QCOMPARE(DocumentBytes(), QByteArray("torn"));
+    }
+#endif
+};
+
+WEXLOR_WINDOW_TEST_MAIN(FilesTest)
+
+#include "test_window_files.moc"

@@ -1,0 +1,196 @@
+// Long work beside the window: the window answers meanwhile, 取消 and Esc stop it with nothing changed, failures are shown once it ends, closing asks and stops it.
+// The window, driven for real on the offscreen platform.
+#include <thread>
+
+#include "window_test.h"
+
+class LongWorkTest : public WindowTest {
+    Q_OBJECT
+
+private slots:
+    // Long work (a listing of 200 MB) runs beside the window: the window
+    // paints and answers a screen reader meanwhile, a click on a command is
+    // dropped, and 取消 (or Esc) stops it with the document, its undo and
+    // its save point as they were.
+    void longWorkRunsBesideTheWindowAndStops_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("取消") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void longWorkRunsBesideTheWindowAndStops()
+    {
+        QFETCH(bool, escape);
+        const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc ABC\n");
+        const QByteArray before = line.repeated((200 << 20) / line.size());
+        TypeDocument(before);
+        Doc()->MarkSaved();
+        Invoke("UpdateAvailability");
+        auto* work = form->findChild<LongWork*>();
+        QVERIFY(work);
+        work->SetPanelDelay(0);
+
+        bool shown = false, painted = false, answered = false;
+        EventCounter paints(Doc()->viewport(), QEvent::Paint);
+        QTimer during;
+        during.setInterval(5);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (!work->Panel()->isVisible())
+                return;
+            if (!shown) {  // the first tick with the panel: ask for a paint, a reader's question, a click
+                shown = true;
+                paints.count = 0;
+                Doc()->viewport()->update();
+                QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(Doc());
+                answered = reader->textInterface()->characterCount() > 0 &&
+                           reader->textInterface()->text(0, 3) == QStringLiteral("第一行");
+                // 转成大写 clicked meanwhile, as the system gives a click: dropped.
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  Button("Button2")->geometry().center());
+                return;
+            }
+            if (paints.count > 0 && !painted) {  // painted meanwhile: now stop it
+                painted = true;
+                auto* cancel = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+                QCOMPARE(cancel->text(), QStringLiteral("取消"));
+                QCOMPARE(QApplication::focusWidget(), cancel);  // a reader is taken to it
+                if (escape)
+                    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+                else
+                    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                      cancel->mapTo(form.get(), cancel->rect().center()));
+            }
+        });
+        during.start();
+        Button("Button4")->click();  // 转成ASCII
+        during.stop();
+        QVERIFY(shown);
+        QVERIFY(answered);
+        QVERIFY(painted);
+        QVERIFY(!work->Panel()->isVisible());
+        QVERIFY(DocumentBytes() == before);
+        QVERIFY(!Doc()->Modified());
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("已停止转成ASCII，什么也没有改变。"));
+        Doc()->Undo();  // the step before it: the text typed, no step of the stopped command
+        QVERIFY(Doc()->IsEmpty());
+    }
+
+    // A stopped import keeps the document that was there; a stopped save
+    // leaves the old file as it was, nothing beside it, and the document
+    // still unsaved.
+    void stoppedImportAndSaveChangeNothing()
+    {
+        auto* work = form->findChild<LongWork*>();
+        work->SetPanelDelay(0);
+        auto* cancel = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        QTimer when_shown;
+        when_shown.setInterval(5);
+        connect(&when_shown, &QTimer::timeout, this, [&] {
+            if (work->Panel()->isVisible())
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  cancel->mapTo(form.get(), cancel->rect().center()));
+        });
+        when_shown.start();
+
+        QTemporaryDir dir;
+        const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc\r\n");
+        const QByteArray big = line.repeated((200 << 20) / line.size());
+        const QString file = dir.filePath(QStringLiteral("big.txt"));
+        WriteFile(file, big);
+        TypeDocument("what was there");
+        form->OpenFile(NativePath(file));
+        QCOMPARE(DocumentBytes(), QByteArray("what was there"));
+
+        TypeDocument(big);
+        const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+        WriteFile(saved, "the old text");
+        AnswerFileDialog([&] { Button("Button3")->click(); }, saved,
+                         [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
+        QCOMPARE(ReadFile(saved), QByteArray("the old text"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // big.txt, saved.txt
+        QVERIFY(Doc()->Modified());
+    }
+
+    // A failure met beside the window is shown once the work has ended, as
+    // any command's: the old file and the unsaved document stay.
+    void failuresOfLongWorkAreShownOnceItEnds()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+        WriteFile(saved, "the old text");
+        TypeDocument(QByteArray(5 << 20, 'x'));  // more than runs at once
+        save_seam::fail = [](save_seam::Step step) { return step == save_seam::Step::kWrite ? ENOSPC : 0; };
+        const auto no_failure = qScopeGuard([] { save_seam::fail = nullptr; });
+        SeenBox seen;
+        AnswerFileDialog(
+            [&] {
+                WhenModalOpens<QMessageBox>([&](QWidget* box) {
+                    auto* message = static_cast<QMessageBox*>(box);
+                    seen = {true, message->icon(), message->windowTitle(), message->text(), {}, nullptr};
+                    message->button(QMessageBox::Ok)->click();
+                });
+                Button("Button3")->click();
+            },
+            saved, [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QVERIFY2(seen.text.startsWith(QStringLiteral("Cannot write file")), qPrintable(seen.text));
+        QCOMPARE(ReadFile(saved), QByteArray("the old text"));
+        QVERIFY(Doc()->Modified());
+        QVERIFY(!form->findChild<LongWork*>()->Running());
+    }
+
+    // Short work runs at once, on the window's thread: no panel. Closing while long work
+    // runs asks, stops it and then closes as always.
+    void shortWorkShowsNoPanelAndClosingStopsLongWork()
+    {
+        auto* work = form->findChild<LongWork*>();
+        work->SetPanelDelay(0);
+        // Work on less than kBesideFrom bytes runs on the window's thread;
+        // from there on, on another.
+        for (const std::uint64_t size : {LongWork::kBesideFrom - 1, LongWork::kBesideFrom}) {
+            std::thread::id ran_on;
+            QVERIFY(work->Run(QStringLiteral("test"), size,
+                              [&](const Progress&) { ran_on = std::this_thread::get_id(); }));
+            QCOMPARE(ran_on == std::this_thread::get_id(), size < LongWork::kBesideFrom);
+        }
+        EventCounter shows(work->Panel(), QEvent::Show);
+        TypeDocument(QByteArray(1 << 20, 'a'));
+        Button("Button2")->click();
+        QCOMPARE(DocumentBytes(), QByteArray(1 << 20, 'A'));
+        QCOMPARE(shows.count, 0);
+
+        TypeDocument(QByteArray(200 << 20, 'a'));
+        Doc()->MarkSaved();
+        QString asked;
+        QTimer during;
+        during.setInterval(5);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (!work->Panel()->isVisible() || !asked.isEmpty())
+                return;
+            asked = QStringLiteral("?");
+            WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+                auto* box = static_cast<QMessageBox*>(modal);
+                asked = box->text();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("停止并关闭"))
+                        button->click();
+            });
+            form->close();
+        });
+        during.start();
+        Button("Button4")->click();
+        during.stop();
+        QCOMPARE(asked, QStringLiteral("正在工作。要停止它并关闭窗口吗？"));
+        QCOMPARE(shows.count, 1);
+        QTRY_VERIFY(!form->isVisible());  // unchanged: closed without a question
+        QCOMPARE(DocumentBytes(), QByteArray(200 << 20, 'a'));
+    }
+};
+
+WEXLOR_WINDOW_TEST_MAIN(LongWorkTest)
+
+#include "test_window_long_work.moc"
