@@ -1,5 +1,6 @@
 #include "work_runner.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QTimer>
@@ -15,7 +16,8 @@ bool WorkRunner::Run(const std::function<void(const Progress&)>& work, const std
     total_ = 0;
     bool stopped = false;
     std::exception_ptr failure;
-    QEventLoop loop;
+    std::atomic<bool> ended{false};
+    QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
     const Progress progress([this](std::uint64_t done, std::uint64_t total) {
         done_ = done;
         total_ = total;
@@ -23,8 +25,9 @@ bool WorkRunner::Run(const std::function<void(const Progress&)>& work, const std
     });
     QTimer ticks;
     ticks.setInterval(kPollMs);
-    connect(&ticks, &QTimer::timeout, &loop, poll);
+    connect(&ticks, &QTimer::timeout, this, poll);
     ticks.start();
+    QEventLoop loop;
     {
         // Declared after what it uses, so joined before any of it goes.
         std::jthread worker([&] {
@@ -35,9 +38,11 @@ bool WorkRunner::Run(const std::function<void(const Progress&)>& work, const std
             } catch (...) {
                 failure = std::current_exception();
             }
-            // Ends the window's loop below at once; posted before the loop
-            // has started, it is taken as soon as it runs.
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+            // What it wrote is the window's once `ended` is seen; the
+            // window's thread is woken at once to see it. No Qt object is
+            // made on this thread: only the wake-up crosses.
+            ended.store(true, std::memory_order_release);
+            dispatcher->wakeUp();
         });
         // Left by an exception (none is expected of the loop): the work
         // is told to stop, then joined.
@@ -45,7 +50,8 @@ bool WorkRunner::Run(const std::function<void(const Progress&)>& work, const std
             if (std::uncaught_exceptions() > failing)
                 stop_ = true;
         });
-        loop.exec();
+        while (!ended.load(std::memory_order_acquire))
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (failure)
         std::rethrow_exception(failure);

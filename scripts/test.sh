@@ -4,7 +4,9 @@
 # a short fuzzing run of each fuzz target; the core once more without SSE2
 # (the plain fallbacks); everything built for Windows (MinGW-w64) and run
 # under Wine (the core alone where no Qt for Windows can be had); then the
-# whole project in the dev build (GCC).
+# whole project in the dev build (GCC); last, the work beside the window
+# (long work, the frozen document, the two-half line scan) under the thread
+# sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,7 +20,7 @@ if ! reason=$(bash scripts/windows-qt.sh); then
 fi
 
 jobs=$(nproc)
-for preset in asan plain "$windows" dev; do
+for preset in asan plain "$windows" dev tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -7,6 +7,28 @@
 class LongWorkTest : public WindowTest {
     Q_OBJECT
 
+    // 200 MB of CR LF lines.
+    static QByteArray BigText()
+    {
+        const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc\r\n");
+        return line.repeated((200 << 20) / line.size());
+    }
+
+    // `timer` clicks 取消 as soon as the panel shows (at once).
+    void PressCancelOnceThePanelShows(QTimer& timer)
+    {
+        auto* work = form->findChild<LongWork*>();
+        work->SetPanelDelay(0);
+        auto* cancel = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [this, work, cancel] {
+            if (work->Panel()->isVisible())
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  cancel->mapTo(form.get(), cancel->rect().center()));
+        });
+        timer.start();
+    }
+
 private slots:
     // Long work (a listing of 200 MB) runs beside the window: the window
     // paints and answers a screen reader meanwhile, a click on a command is
@@ -78,39 +100,33 @@ private slots:
         QVERIFY(Doc()->IsEmpty());
     }
 
-    // A stopped import keeps the document that was there; a stopped save
-    // leaves the old file as it was, nothing beside it, and the document
-    // still unsaved.
-    void stoppedImportAndSaveChangeNothing()
+    // A stopped import keeps the document that was there.
+    void stoppedImportKeepsTheDocument()
     {
-        auto* work = form->findChild<LongWork*>();
-        work->SetPanelDelay(0);
-        auto* cancel = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
-        QTimer when_shown;
-        when_shown.setInterval(5);
-        connect(&when_shown, &QTimer::timeout, this, [&] {
-            if (work->Panel()->isVisible())
-                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                                  cancel->mapTo(form.get(), cancel->rect().center()));
-        });
-        when_shown.start();
-
+        QTimer cancel;
+        PressCancelOnceThePanelShows(cancel);
         QTemporaryDir dir;
-        const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc\r\n");
-        const QByteArray big = line.repeated((200 << 20) / line.size());
         const QString file = dir.filePath(QStringLiteral("big.txt"));
-        WriteFile(file, big);
+        WriteFile(file, BigText());
         TypeDocument("what was there");
         form->OpenFile(NativePath(file));
         QCOMPARE(DocumentBytes(), QByteArray("what was there"));
+    }
 
-        TypeDocument(big);
+    // A stopped save leaves the old file as it was, nothing beside it, and
+    // the document still unsaved.
+    void stoppedSaveLeavesTheOldFile()
+    {
+        QTimer cancel;
+        PressCancelOnceThePanelShows(cancel);
+        QTemporaryDir dir;
+        TypeDocument(BigText());
         const QString saved = dir.filePath(QStringLiteral("saved.txt"));
         WriteFile(saved, "the old text");
         AnswerFileDialog([&] { Button("Button3")->click(); }, saved,
                          [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
         QCOMPARE(ReadFile(saved), QByteArray("the old text"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // big.txt, saved.txt
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // saved.txt alone
         QVERIFY(Doc()->Modified());
     }
 
@@ -153,8 +169,8 @@ private slots:
         // from there on, on another.
         for (const std::uint64_t size : {LongWork::kBesideFrom - 1, LongWork::kBesideFrom}) {
             std::thread::id ran_on;
-            QVERIFY(work->Run(QStringLiteral("test"), size,
-                              [&](const Progress&) { ran_on = std::this_thread::get_id(); }));
+            QVERIFY(
+                work->Run(QStringLiteral("test"), size, [&](const Progress&) { ran_on = std::this_thread::get_id(); }));
             QCOMPARE(ran_on == std::this_thread::get_id(), size < LongWork::kBesideFrom);
         }
         EventCounter shows(work->Panel(), QEvent::Show);

@@ -55,7 +55,6 @@
 
 using namespace wexlor;
 
-
 // What a modal box or dialog showed, captured while it was open.
 struct SeenBox {
     bool shown = false;
@@ -131,7 +130,7 @@ inline void TypeNameAndAccept(QFileDialog* dialog, const QString& file)
 // Runs `action`, which opens a file dialog, and answers it with `file`
 // (accept) or cancels it when `file` is empty; `inspect` sees it first.
 inline void AnswerFileDialog(const std::function<void()>& action, const QString& file,
-                      const std::function<void(QFileDialog*)>& inspect = {})
+                             const std::function<void(QFileDialog*)>& inspect = {})
 {
     WhenModalOpens([file, inspect](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -172,7 +171,6 @@ inline void WriteFile(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -265,12 +263,12 @@ private slots:
 
 // The program's own application object, so that its boundary for failures
 // escaping an event is tested too.
-#define WEXLOR_WINDOW_TEST_MAIN(TestClass)                      \
-    int main(int argc, char** argv)                            \
-    {                                                          \
-        wexlor::Application app(argc, argv);                  \
-        app.setAttribute(Qt::AA_Use96Dpi, true);               \
-        TestClass test;                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                             \
-        return QTest::qExec(&test, argc, argv);                \
+#define WEXLOR_WINDOW_TEST_MAIN(TestClass)                                                                             \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        wexlor::Application app(argc, argv);                                                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
