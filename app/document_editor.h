@@ -108,6 +108,9 @@ public:
 
 signals:
     void textChanged();
+    // Text that entered held `count` characters code page 936 lacks, each
+    // written as '?'.
+    void questionMarksWritten(qsizetype count);
 
 protected:
     bool event(QEvent* event) override;
@@ -149,6 +152,7 @@ private:
     void TextChanged() override;
     void SelectionMoved() override;
     void PreeditChanged() override;
+    void QuestionMarksWritten(std::size_t count) override { emit questionMarksWritten(static_cast<qsizetype>(count)); }
     int CaretX() override;
     void ScrollRows(int rows) override;
 

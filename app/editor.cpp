@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include "qt_text.h"
@@ -17,13 +18,33 @@ TextEditor::TextEditor(QWidget* parent) : QPlainTextEdit(parent)
     setFrameShape(QFrame::StyledPanel);
 }
 
+void TextEditor::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && LoneLf()) {
+        insertPlainText(QString(QChar(kEditorLineBreak)));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 // Pastes and drops both arrive here; only plain text is taken, cut at the
-// first zero character.
+// first zero character; in a document of lone LF lines its breaks are lone
+// LFs too.
 void TextEditor::insertFromMimeData(const QMimeData* source)
 {
     if (!source || !source->hasText())
         return;
-    const QString text = source->text();
+    QString text = source->text();
+    if (LoneLf()) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        for (QChar& c : text) {
+            if (c == u'\r' || c == u'\n' || c.unicode() == kEditorParagraphBreak)
+                c = QChar(kEditorLineBreak);
+        }
+        insertPlainText(BeforeFirstZero(text));
+        return;
+    }
     if (!text.contains(QChar(u'\0'))) {
         QPlainTextEdit::insertFromMimeData(source);
         return;

@@ -115,7 +115,11 @@ void EditorControl::ReplaceSelection(std::string_view bytes, bool typing)
 
 void EditorControl::InsertText(const QString& text, bool typing)
 {
-    ReplaceSelection(TypedToNarrow(Units(text)).view(), typing);
+    std::size_t replaced = 0;
+    const NarrowText narrow = TypedToNarrow(Units(text), document_.LineBreak(), &replaced);
+    ReplaceSelection(narrow.view(), typing);
+    if (replaced > 0)
+        view_.QuestionMarksWritten(replaced);
 }
 
 // Erases [from, to) as typing does: held-down keys join one step of undo.
@@ -202,7 +206,7 @@ void EditorControl::Execute(EditorCommand command, bool extend)
         return Erase(caret, command == EditorCommand::EraseWordForward ? WordEndAfter(document_, caret)
                                                                        : document_.NextChar(caret));
     case EditorCommand::NewLine:
-        return ReplaceSelection("\r\n", true);
+        return ReplaceSelection(document_.LineBreak(), true);
     }
 }
 

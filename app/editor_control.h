@@ -37,6 +37,9 @@ public:
         virtual void PreeditChanged() = 0;  // what an input method composes changed (shown at the caret)
         virtual int CaretX() = 0;  // where the caret shows, in the view
         virtual void ScrollRows(int rows) = 0;  // Page Up and Down move the view as well
+        // Text that entered (typed, pasted, dropped, an input method's) held
+        // `count` characters the code page lacks, each written as '?'.
+        virtual void QuestionMarksWritten(std::size_t count) = 0;
 
     protected:
         ~View() = default;

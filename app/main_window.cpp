@@ -137,6 +137,14 @@ void MainWindow::Wire()
     for (const auto& [button, command] : bindings)
         connect(button, &QPushButton::clicked, this,
                 [this, command = command] { Run([this, command] { (this->*command)(); }); });
+    // Text that entered the document with characters GBK lacks says so.
+    connect(document_, &DocumentEditor::questionMarksWritten, this, [this](qsizetype count) {
+        notice_->Tell(QStringLiteral("已写入 %1 个“?”，代替 GBK 无法表示的字符。").arg(count));
+    });
+    // The small editors' line breaks follow the document's, so that a
+    // source string typed over lines matches its lines.
+    for (TextEditor* editor : {source_, replacement_})
+        editor->FollowLineBreaks([document = document_] { return document->Model().LineBreak() == "\n"; });
     // The tick shows its failures the same way; it is no command, so it
     // drops no input.
     connect(availability_timer_, &QTimer::timeout, this,

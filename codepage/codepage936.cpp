@@ -149,22 +149,27 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count)
     return NarrowText(std::move(out));
 }
 
-NarrowText TypedToNarrow(std::u16string_view units)
+NarrowText TypedToNarrow(std::u16string_view units, std::string_view line_break, std::size_t* replaced)
 {
     units = units.substr(0, units.find(u'\0'));
     std::string out;
     out.reserve(units.size() * 2);
+    std::size_t questions = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t u = units[i];
         if (u == u'\r' || u == u'\n' || u == kEditorParagraphBreak || u == kEditorLineBreak) {
             if (u == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')
                 ++i;
-            out += "\r\n";
+            out += line_break;
             continue;
         }
         char bytes[2];
-        out.append(bytes, static_cast<std::size_t>(PutNarrowCode(bytes, u) - bytes));
+        const char* end = PutNarrowCode(bytes, u);
+        questions += end - bytes == 1 && bytes[0] == '?' && u != u'?';
+        out.append(bytes, static_cast<std::size_t>(end - bytes));
     }
+    if (replaced)
+        *replaced = questions;
     return NarrowText(std::move(out));
 }
 

@@ -432,6 +432,15 @@ std::size_t Document::LineStart(std::size_t line) const noexcept
 {
     return line < LineCount() ? impl_->lines.Start(line) : Length();
 }
+std::string_view Document::LineBreak() const noexcept
+{
+    if (LineCount() < 2)
+        return "\r\n";
+    const std::size_t after = LineStart(1);  // right after the first break
+    const bool lone_lf = At(after - 1) == '\n' && (after < 2 || At(after - 2) != '\r');
+    return lone_lf ? "\n" : "\r\n";
+}
+
 std::size_t Document::LineOf(std::size_t pos) const noexcept { return impl_->lines.LineOf(pos); }
 
 std::size_t Document::LineEnd(std::size_t line) const noexcept

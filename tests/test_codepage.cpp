@@ -186,20 +186,28 @@ TEST(CodePage, TypedTextHasTheDocumentsLineBreaks)
 {
     struct Case {
         std::u16string typed;
-        std::string document;
+        std::string crlf;  // into a document of CR LF lines (or a new one)
+        std::string lf;  // into a document of lone LF lines
+        std::size_t replaced;
     };
     // clang-format off
     const Case cases[] = {
-        {u"a\r\nb", "a\r\nb"},
-        {u"a\nb\rc", "a\r\nb\r\nc"},
-        {u"\n\r\r\n", "\r\n\r\n\r\n"},
-        {u"p\u2029q\u2028r", "p\r\nq\r\nr"},
-        {u"\u4E2D\uD55C", "\xD6\xD0?"},
-        {std::u16string(u"xy\0z", 4), "xy"},
+        {u"a\r\nb",               "a\r\nb",             "a\nb",          0},
+        {u"a\nb\rc",              "a\r\nb\r\nc",         "a\nb\nc",       0},
+        {u"\n\r\r\n",             "\r\n\r\n\r\n",        "\n\n\n",        0},
+        {u"p\u2029q\u2028r",      "p\r\nq\r\nr",         "p\nq\nr",       0},
+        {u"\u4E2D\uD55C",         "\xD6\xD0?",          "\xD6\xD0?",     1},
+        {u"\U0001F600\uD55Ca?",   "???a?",             "???a?",        3},
+        {std::u16string(u"xy\0z", 4), "xy",            "xy",           0},
     };
     // clang-format on
-    for (const Case& c : cases)
-        EXPECT_EQ(Bytes(TypedToNarrow(c.typed)), c.document);
+    for (const Case& c : cases) {
+        std::size_t replaced = 99;
+        EXPECT_EQ(Bytes(TypedToNarrow(c.typed)), c.crlf);
+        EXPECT_EQ(Bytes(TypedToNarrow(c.typed, "\r\n", &replaced)), c.crlf);
+        EXPECT_EQ(replaced, c.replaced) << c.crlf;
+        EXPECT_EQ(Bytes(TypedToNarrow(c.typed, "\n")), c.lf);
+    }
 }
 
 TEST(CodePage, PastedTextOutsideTheCodePageReadsAsQuestionMarks)

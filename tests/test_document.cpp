@@ -73,6 +73,28 @@ Document WithText(const std::string& text)
 
 }  // namespace
 
+// Enter types the document's own line break: the first break decides.
+TEST(Document, TheLineBreakEnterTypesIsTheDocumentsOwn)
+{
+    struct Case {
+        std::string text;
+        std::string_view typed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"",                "\r\n"},
+        {"no break",        "\r\n"},
+        {"a\r\nb\nc",       "\r\n"},
+        {"a\nb\r\nc",       "\n"},
+        {"\n",              "\n"},
+        {"a\rb\nc",         "\r\n"},
+        {"\xD6\xD0\nx",      "\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(WithText(c.text).LineBreak(), c.typed) << c.text;
+}
+
 TEST(Document, EditsKeepLineStarts)
 {
     struct Case {

@@ -178,6 +178,98 @@ private slots:
             QVERIFY(!plain->toPlainText().contains(QChar(u'\0')));
     }
 
+    // Enter types the document's own line break, in all three editors, and a
+    // pasted text's breaks become it too: a lone LF in a document of lone
+    // LF lines, CR LF otherwise.
+    void lineBreaksFollowTheDocument_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QByteArray>("typed");  // x, Enter, y
+        QTest::addColumn<QByteArray>("pasted");  // "1\r\n2\n3"
+        for (const char* editor : {"RichEdit1", "RichEdit2", "RichEdit3"}) {
+            const QString name = QString::fromLatin1(editor);
+            QTest::addRow("%s, LF lines", editor)
+                << name << QByteArray("a\nb\r\n") << QByteArray("x\ny") << QByteArray("1\n2\n3");
+            QTest::addRow("%s, CR LF lines", editor)
+                << name << QByteArray("a\r\nb\n") << QByteArray("x\r\ny") << QByteArray("1\r\n2\r\n3");
+            QTest::addRow("%s, no break", editor)
+                << name << QByteArray("ab") << QByteArray("x\r\ny") << QByteArray("1\r\n2\r\n3");
+        }
+    }
+
+    void lineBreaksFollowTheDocument()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QByteArray, document);
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, pasted);
+        WriteEditor(Doc(), N(document.toStdString()));
+        auto* target = form->findChild<QAbstractScrollArea*>(editor);
+        auto* plain = qobject_cast<QPlainTextEdit*>(target);
+        // What the editor holds past the document's own text.
+        auto added = [&] { return plain ? Bytes(ReadEditor(plain)) : DocumentBytes().mid(document.size()); };
+        auto clear = [&] {
+            if (plain)
+                plain->clear();
+            else
+                Doc()->SetSelection(static_cast<std::size_t>(document.size()), Doc()->Text().size());
+        };
+        QApplication::setActiveWindow(form.get());
+        target->setFocus();
+        if (!plain)
+            Doc()->SetSelection(static_cast<std::size_t>(document.size()), static_cast<std::size_t>(document.size()));
+        QTest::keyClick(target, Qt::Key_X);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Y);
+        QCOMPARE(added(), typed);
+        clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\n3"));
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(added(), pasted);
+        QCOMPARE(DocumentBytes().left(document.size()), document);
+    }
+
+    // Text entering the document from outside with characters GBK lacks
+    // says how many '?' were written for them.
+    void questionMarksWrittenAreTold_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"paste", "drop", "commit"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+
+    void questionMarksWrittenAreTold()
+    {
+        QFETCH(QString, way);
+        auto* notice = form->findChild<QWidget*>(QStringLiteral("ResultNotice"));
+        const QString text = QStringLiteral("\U0001F600\uD55C\uAD6Dabc?");  // 😀한국abc?
+        Doc()->setFocus();
+        if (way == "paste") {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(Doc(), Qt::Key_V, Qt::ControlModifier);
+        } else if (way == "drop") {
+            auto* mime = new QMimeData;
+            mime->setText(text);
+            const QPoint at(4, 4);
+            QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Doc()->viewport(), &enter);
+            QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Doc()->viewport(), &drop);
+            delete mime;
+        } else {
+            Commit(Doc(), text);
+        }
+        QCOMPARE(DocumentBytes(), QByteArray("????abc?"));
+        QVERIFY(notice->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
+                 QStringLiteral("已写入 4 个“?”，代替 GBK 无法表示的字符。"));
+        // Text the code page has says nothing.
+        notice->hide();
+        Commit(Doc(), QStringLiteral("\u4E2D"));
+        QVERIFY(!notice->isVisible());
+    }
+
     void zeroCharacterPasteThenCommandKeepsTheDocument()
     {
         // The fault this guards against: a pasted zero silently cut the next command's result.

@@ -159,6 +159,10 @@ public:
     std::size_t LineEnd(std::size_t line) const noexcept;
     std::size_t LineOf(std::size_t pos) const noexcept;
 
+    // The line break Enter types: a lone LF where the text's first line
+    // break is one, else CR LF (a text without breaks, CR LF or CR lines).
+    std::string_view LineBreak() const noexcept;
+
     // ---- characters (the editor's: see EditorCharTakesTwo) ---------------
     // Bytes of the character that starts at pos (0 at the end).
     std::size_t CharLength(std::size_t pos) const noexcept;
