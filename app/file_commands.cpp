@@ -1,6 +1,8 @@
 #include "file_commands.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "dialogs.h"
 #include "document_editor.h"
@@ -31,6 +33,51 @@ FileCommands::FileCommands(const CommandContext& context)
 
 FileCommands::~FileCommands() = default;
 
+namespace {
+
+// What the import found: "UTF-8，LF", "GBK，CR LF", "GBK，混合换行", "GBK".
+QString ImportFindings(TextEncoding encoding, PreparedText::LineBreakUse breaks)
+{
+    const std::string_view name = EncodingName(encoding);
+    QString findings = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    const int kinds = int{breaks.crlf} + int{breaks.lf} + int{breaks.cr};
+    if (kinds > 1)
+        findings += QStringLiteral("，混合换行");
+    else if (kinds == 1)
+        findings += breaks.crlf ? QStringLiteral("，CR LF")
+                    : breaks.lf ? QStringLiteral("，LF")
+                                : QStringLiteral("，CR");
+    return findings;
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+bool FileCommands::CutFileMayBeWritten(const std::filesystem::path& file)
+{
+    if (!cut_file_ || !SameFile(cut_file_->name, file))
+        return true;
+    QMessageBox box(QMessageBox::Question, c_.window->windowTitle(),
+                    QStringLiteral("导入 %1 时，从第 %2 字节起的 %3 个字节（从一个零字节开始）没有导入。"
+                                   "保存会用截短的文本覆盖原文件，这些字节将会丢失。要保存吗？")
+                        .arg(QtFileName(file.filename()))
+                        .arg(cut_file_->cut_at)
+                        .arg(cut_file_->left_out),
+                    QMessageBox::NoButton, c_.window);
+    box.setObjectName(QStringLiteral("CutSaveBox"));
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == save;
+}
+
 void FileCommands::ChooseAndImport()
 {
     if (open_dialog_->Execute())
@@ -42,6 +89,7 @@ void FileCommands::Import(const std::filesystem::path& name)
     open_dialog_->Remember(name);
     const QString caption = c_.window->windowTitle();
     LoadedText loaded;
+    PreparedText::LineBreakUse line_breaks;
     {
         BusyCursor busy;
         std::error_code no_size;
@@ -53,6 +101,7 @@ void FileCommands::Import(const std::filesystem::path& name)
                               loaded = ImportTextFile(name, progress);
                               text = Document::Prepare(std::move(loaded.text).TakeBytes());
                               checksum = JournalChecksum(text.View());
+                              line_breaks = text.LineBreaks();
                           }))
             return;
         {
@@ -62,7 +111,19 @@ void FileCommands::Import(const std::filesystem::path& name)
         c_.document->MarkSaved();
         c_.journal->TextIsFile(name, checksum);
     }
-    c_.notice->Tell(QStringLiteral("已导入 %1。").arg(QtFileName(name.filename())));
+    // The file the document now holds a cut text of, if a zero byte cut it.
+    cut_file_ = loaded.left_out > 0 ? std::optional<CutFile>({name, loaded.cut_at, loaded.left_out}) : std::nullopt;
+    c_.notice->Tell(QStringLiteral("已导入 %1（%2）。")
+                        .arg(QtFileName(name.filename()), ImportFindings(loaded.encoding, line_breaks)));
+    if (cut_file_) {
+        // Saving over the file would cut it there.
+        ShowMessage(c_.window, NarrowFromQString(caption),
+                    NarrowFromQString(QStringLiteral("%1 在第 %2 字节处有一个零字节，从那里起的 %3 "
+                                                     "个字节没有导入。保存时覆盖原文件会丢失这些字节。")
+                                          .arg(QtFileName(name.filename()))
+                                          .arg(loaded.cut_at)
+                                          .arg(loaded.left_out)));
+    }
     if (loaded.replaced > 0) {
         // Saving now would write '?' over those characters of the original.
         ShowMessage(c_.window, NarrowFromQString(caption),
@@ -84,8 +145,10 @@ bool FileCommands::ChooseAndSave()
         return false;
     if (!save_dialog_->Execute())
         return false;
-    BusyCursor busy;
     const std::filesystem::path file = save_dialog_->FileName();
+    if (!CutFileMayBeWritten(file))
+        return false;
+    BusyCursor busy;
     std::uint64_t checksum = 0;
     {
         const Document::Freeze frozen = c_.document->FreezeText();
@@ -99,6 +162,8 @@ bool FileCommands::ChooseAndSave()
     }
     c_.document->MarkSaved();
     c_.journal->TextIsFile(file, checksum);
+    if (cut_file_ && SameFile(cut_file_->name, file))
+        cut_file_.reset();  // it holds the cut text now
     c_.notice->Tell(QStringLiteral("已保存 %1。").arg(QtFileName(file.filename())));
     return true;
 }

@@ -173,6 +173,23 @@ PreparedText::~PreparedText() = default;
 PreparedText::PreparedText(PreparedText&&) noexcept = default;
 PreparedText& PreparedText::operator=(PreparedText&&) noexcept = default;
 
+PreparedText::LineBreakUse PreparedText::LineBreaks() const noexcept
+{
+    LineBreakUse use;
+    // A line starts right after each break: an LF (CR LF when a CR is
+    // before it) or a lone CR. Done once every kind was seen.
+    for (std::size_t k = 1; k < starts_.size() && !(use.crlf && use.lf && use.cr); ++k) {
+        const std::size_t after = starts_[k];
+        if (text_[after - 1] != '\n')
+            use.cr = true;
+        else if (after >= 2 && text_[after - 2] == '\r')
+            use.crlf = true;
+        else
+            use.lf = true;
+    }
+    return use;
+}
+
 Document::Document() : impl_(std::make_unique<Impl>()) {}
 Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;

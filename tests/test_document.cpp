@@ -95,6 +95,34 @@ TEST(Document, TheLineBreakEnterTypesIsTheDocumentsOwn)
         EXPECT_EQ(WithText(c.text).LineBreak(), c.typed) << c.text;
 }
 
+TEST(Document, APreparedTextSaysWhichLineBreaksItUses)
+{
+    using Use = PreparedText::LineBreakUse;
+    struct Case {
+        std::string text;
+        Use use;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"",                     {}},
+        {"no break",             {}},
+        {"a\r\nb\r\n",           {true, false, false}},
+        {"a\nb",                 {false, true, false}},
+        {"\ra",                  {false, false, true}},
+        {"a\r\nb\nc\rd",         {true, true, true}},
+        {"\xD6\xD0\n\xCE\xC4\r\n", {true, true, false}},
+        {std::string("a\nb\0c\r\n", 8), {false, true, false}},  // what enters ends at the zero byte
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(Document::Prepare(c.text).LineBreaks(), c.use) << c.text;
+    std::string large;
+    for (int i = 0; i < 400000; ++i)
+        large += "\xB5\xDA\xD2\xBB\xD0\xD0 abc\n";  // over 8 MB: scanned in two halves
+    large += "x\r\n";
+    EXPECT_EQ(Document::Prepare(large).LineBreaks(), (Use{true, true, false}));
+}
+
 TEST(Document, EditsKeepLineStarts)
 {
     struct Case {

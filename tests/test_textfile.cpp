@@ -140,6 +140,40 @@ TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)
     }
 }
 
+// The import says how it read the file and where a zero byte cut it.
+TEST_F(TextFiles, ImportSaysTheEncodingAndWhereAZeroByteCutTheText)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        TextEncoding encoding;
+        std::uint64_t cut_at;
+        std::uint64_t left_out;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"GBK",                        "\xD6\xD0\xCE\xC4\r\n",                          TextEncoding::Gbk,          0, 0},
+        {"plain ASCII reads as GBK",   "abc\n",                                        TextEncoding::Gbk,          0, 0},
+        {"UTF-8",                      "\xE4\xB8\xAD\n",                               TextEncoding::Utf8,         0, 0},
+        {"UTF-8 with its mark",        "\xEF\xBB\xBF" "a",                              TextEncoding::Utf8WithMark, 0, 0},
+        {"UTF-16",                     std::string("\xFF\xFE" "a\0", 4),               TextEncoding::Utf16,        0, 0},
+        {"GBK cut at a zero byte",     std::string("\xD6\xD0" "ab\0cd\xFF", 8),        TextEncoding::Gbk,          4, 4},
+        {"a zero byte first",          std::string("\0abc", 4),                        TextEncoding::Gbk,          0, 4},
+        {"UTF-8 cut at a zero byte",   std::string("\xE4\xB8\xAD\0\xE4\xB8\xAD", 7),   TextEncoding::Utf8,         3, 4},
+        {"marked UTF-8 cut",           std::string("\xEF\xBB\xBF" "a\0b", 6),         TextEncoding::Utf8WithMark, 4, 2},
+        {"UTF-16 cut at a zero unit",  std::string("\xFF\xFE" "a\0\0\0b\0", 8),        TextEncoding::Utf16,        4, 4},
+        {"UTF-16: a zero byte alone is no zero unit", std::string("\xFF\xFE\x00\x4E", 4), TextEncoding::Utf16,     0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const LoadedText loaded = ImportTextFile(Write("found.txt", c.file));
+        EXPECT_EQ(loaded.encoding, c.encoding) << c.name;
+        EXPECT_EQ(loaded.cut_at, c.cut_at) << c.name;
+        EXPECT_EQ(loaded.left_out, c.left_out) << c.name;
+    }
+    EXPECT_EQ(EncodingName(TextEncoding::Utf8WithMark), "UTF-8 BOM");
+}
+
 // The first characters typed after an import must not copy the whole text:
 // every kind of file comes with room to grow, and the document types into
 // it where the text already is.

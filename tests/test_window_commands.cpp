@@ -213,7 +213,7 @@ private slots:
             {[&] { Button("Button5")->click(); }, "已替换 1 处。"},
             {[&] { Button("Button5")->click(); }, "没有找到源字符串，未替换。"},
             {[&] { Button("Button4")->click(); }, "已转成ASCII码。"},
-            {[&] { form->OpenFile(NativePath(in)); }, "已导入 中文.txt。"},
+            {[&] { form->OpenFile(NativePath(in)); }, "已导入 中文.txt（GBK）。"},
             {[&] { AnswerFileDialog([&] { Button("Button3")->click(); }, dir.filePath(QStringLiteral("out"))); },
              "已保存 out.txt。"},
         };

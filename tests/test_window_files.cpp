@@ -268,6 +268,80 @@ private slots:
             QCOMPARE(DocumentBytes(), QByteArray("work"));
     }
 
+    // The import's notice names the encoding it read and the line breaks it
+    // found.
+    void importNoticeNamesTheEncodingAndTheLineBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("notice");
+        // clang-format off
+        QTest::newRow("GBK, CR LF")       << QByteArray("\xD6\xD0\r\n\xCE\xC4\r\n")  << QStringLiteral("已导入 a.txt（GBK，CR LF）。");
+        QTest::newRow("UTF-8, LF")        << QByteArray("\xE4\xB8\xAD\nb\n")        << QStringLiteral("已导入 a.txt（UTF-8，LF）。");
+        QTest::newRow("UTF-8 BOM, mixed") << QByteArray("\xEF\xBB\xBF" "a\r\nb\n")  << QStringLiteral("已导入 a.txt（UTF-8 BOM，混合换行）。");
+        QTest::newRow("UTF-16, CR")       << QByteArray("\xFF\xFE" "a\0\r\0", 6)   << QStringLiteral("已导入 a.txt（UTF-16LE，CR）。");
+        QTest::newRow("ASCII, no break")  << QByteArray("abc")                   << QStringLiteral("已导入 a.txt（GBK）。");
+        // clang-format on
+    }
+
+    void importNoticeNamesTheEncodingAndTheLineBreaks()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, notice);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        WriteFile(path, file);
+        form->OpenFile(NativePath(path));
+        auto* shown = form->findChild<QWidget*>(QStringLiteral("ResultNotice"));
+        QVERIFY(shown->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name), notice);
+    }
+
+    // A file cut at a zero byte: the first save over it asks before it
+    // writes the cut text (取消 keeps the file); once saved over, or to
+    // another file, it asks no more.
+    void theFirstSaveOverAFileCutAtAZeroByteAsks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cut.txt"));
+        const QByteArray whole("ab\0cdef", 8);
+        WriteFile(path, whole);
+        QVERIFY(RecordBox([&] { form->OpenFile(NativePath(path)); }).shown);
+        TypeDocument("abX");
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        // Answers the save dialog with `file`, then the question (if one
+        // comes) with `answer`; what it asked.
+        auto save = [&](const QString& file, const QString& answer) {
+            QString asked;
+            QPointer<QTimer> question;
+            AnswerFileDialog(
+                [&] {
+                    question = WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+                        auto* box = static_cast<QMessageBox*>(modal);
+                        asked = box->text();
+                        for (QAbstractButton* button : box->buttons())
+                            if (button->text() == answer)
+                                button->click();
+                    });
+                    Button("Button3")->click();
+                },
+                file, [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
+            delete question.data();  // none came
+            return asked;
+        };
+        QString asked = save(path, QStringLiteral("取消"));
+        QVERIFY2(asked.contains(QStringLiteral("第 2 字节")) && asked.contains(QStringLiteral(" 6 个字节")),
+                 qPrintable(asked));
+        QCOMPARE(ReadFile(path), whole);
+        QVERIFY(Doc()->Modified());
+        QVERIFY(save(other, QStringLiteral("保存")).isEmpty());  // another file: no question
+        QCOMPARE(ReadFile(other), QByteArray("abX"));
+        QVERIFY(!save(path, QStringLiteral("保存")).isEmpty());  // asked again, and saved
+        QCOMPARE(ReadFile(path), QByteArray("abX"));
+        TypeDocument("abY");
+        QVERIFY(save(path, QStringLiteral("保存")).isEmpty());  // it holds the cut text now
+        QCOMPARE(ReadFile(path), QByteArray("abY"));
+    }
+
     void questionMarksAfterAnImportAreCounted()
     {
         QTemporaryDir dir;

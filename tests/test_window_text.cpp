@@ -91,7 +91,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("zero.txt"));
         WriteFile(path, file);
         WriteEditor(Doc(), N(before.toStdString()));
-        form->OpenFile(NativePath(path));
+        // The import says where the zero byte cut it, and how much was left out.
+        const SeenBox seen = RecordBox([&] { form->OpenFile(NativePath(path)); });
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.text.contains(QStringLiteral("第 %1 字节").arg(imported.size())) &&
+                     seen.text.contains(QStringLiteral(" %1 个字节").arg(file.size() - imported.size())),
+                 qPrintable(seen.text));
         QCOMPARE(DocumentBytes(), imported);
         QApplication::setActiveWindow(form.get());
         Doc()->setFocus();

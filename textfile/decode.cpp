@@ -235,6 +235,21 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progres
 
 }  // namespace
 
+std::string_view EncodingName(TextEncoding encoding) noexcept
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return "UTF-8";
+    case TextEncoding::Utf8WithMark:
+        return "UTF-8 BOM";
+    case TextEncoding::Utf16:
+        return "UTF-16LE";
+    case TextEncoding::Gbk:
+        break;
+    }
+    return "GBK";
+}
+
 LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress)
 {
     // Told as three parts of the content's length: reading it, decoding
@@ -248,6 +263,24 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
     const std::uint64_t length = file.content.size();
     LoadedText loaded;
     loaded.leftover_copy = LeftoverCopyOf(name);
+    // Where the text ends: at the content's first zero byte, or its first
+    // zero unit in UTF-16.
+    const std::uint64_t mark_size = file.mark == mkUtf16 ? 2 : file.mark == mkUtf8 ? 3 : 0;
+    std::size_t zero = std::string_view::npos;
+    if (file.mark == mkUtf16) {
+        for (std::size_t i = 0; i + 1 < file.content.size(); i += 2) {
+            if (file.content[i] == 0 && file.content[i + 1] == 0) {
+                zero = i;
+                break;
+            }
+        }
+    } else {
+        zero = file.content.find('\0');
+    }
+    if (zero != std::string_view::npos) {
+        loaded.cut_at = mark_size + zero;
+        loaded.left_out = length - zero;
+    }
     std::string out;
     if (!Decode(file.mark, file.content, out, progress ? &decoding : nullptr)) {
         loaded.text = NarrowText(std::move(file.content));  // taken byte for byte: nothing replaced
@@ -256,6 +289,10 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
         // them then, in a second pass over the content.
         if (out.find('?') != std::string::npos)
             loaded.replaced = CountReplaced(file.mark, file.content, counting);
+        loaded.encoding = file.mark == mkUtf16                          ? TextEncoding::Utf16
+                          : file.mark == mkUtf8                         ? TextEncoding::Utf8WithMark
+                          : out.size() == length && out == file.content ? TextEncoding::Gbk
+                                                                        : TextEncoding::Utf8;
         loaded.text = NarrowText(std::move(out));
     }
     progress.Tell(3 * length, 3 * length);

@@ -58,6 +58,16 @@ public:
     // The text as it will enter: up to its first zero byte.
     std::string_view View() const noexcept { return std::string_view(text_).substr(0, end_); }
 
+    // Which line breaks the text uses, found from its line starts (not by
+    // reading the text again).
+    struct LineBreakUse {
+        bool crlf = false;
+        bool lf = false;  // a lone LF
+        bool cr = false;  // a lone CR
+        friend bool operator==(const LineBreakUse&, const LineBreakUse&) = default;
+    };
+    LineBreakUse LineBreaks() const noexcept;
+
 private:
     friend class Document;
     std::string text_;

@@ -66,6 +66,12 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);
 
+// How a file's content was read: narrow bytes as they are (GBK), UTF-8
+// without or with its mark, UTF-16 little-endian.
+enum class TextEncoding : std::uint8_t { Gbk, Utf8, Utf8WithMark, Utf16 };
+// As users know it: "GBK", "UTF-8", "UTF-8 BOM", "UTF-16LE".
+std::string_view EncodingName(TextEncoding encoding) noexcept;
+
 // The import as the window makes it: LoadTextFile's text, how many '?' it
 // wrote for characters code page 936 lacks (two for a character outside the BMP, one for each of its halves;
 // 0 for a file taken byte for byte), and where a copy of the file's old text
@@ -74,6 +80,15 @@ struct LoadedText {
     NarrowText text;
     std::size_t replaced = 0;
     std::filesystem::path leftover_copy;
+    // How the content was read. Unmarked UTF-8 whose text is its very bytes
+    // (plain ASCII) counts as GBK: writing it as GBK gives the same file.
+    TextEncoding encoding = TextEncoding::Gbk;
+    // A zero byte (in UTF-16, a zero unit) ends the text: where the first
+    // stood in the file (counted from its first byte, the mark included)
+    // and how many bytes of the file, from there on, were not taken. Both
+    // 0 when the file holds none.
+    std::uint64_t cut_at = 0;
+    std::uint64_t left_out = 0;
 };
 LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress = {});
 

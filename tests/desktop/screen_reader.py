@@ -185,6 +185,13 @@ def main():
     process, app, document = start(WEXLOR, write_file("zero.txt", b"ab\0cd"))
     try:
         check(wait_for(lambda: whole_text(document) == "ab"), "the zero-byte import shows the text before it")
+
+        def zero_box():
+            return pyatspi.findDescendant(app, lambda a: "零字节" in (a.name or "") and "3 个字节" in (a.name or ""))
+
+        check(wait_for(lambda: zero_box() is not None), "a box tells the reader where the zero byte cut the file")
+        key("Return")
+        check(wait_for(lambda: zero_box() is None), "Enter closes the box")
         reader.text = whole_text(document)
         key("ctrl+z")
         check(wait_for(lambda: whole_text(document) == ""), "Ctrl+Z empties the document")
