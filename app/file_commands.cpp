@@ -1,8 +1,6 @@
 #include "file_commands.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 
 #include "dialogs.h"
 #include "document_editor.h"
@@ -11,10 +9,18 @@
 #include "long_work.h"
 #include "qt_text.h"
 #include "result_notice.h"
+#include "save_questions.h"
 #include "wexlor/journal.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {
+namespace {
+
+// Up to this size a file that kept its size and time is read again to see
+// whether another program changed it.
+constexpr std::uintmax_t kRecheckLimit = std::uintmax_t{4} << 20;
+
+}  // namespace
 
 FileCommands::FileCommands(const CommandContext& context)
     : c_(context),
@@ -58,26 +64,6 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 
 }  // namespace
 
-bool FileCommands::CutFileMayBeWritten(const std::filesystem::path& file)
-{
-    if (!cut_file_ || !SameFile(cut_file_->name, file))
-        return true;
-    QMessageBox box(QMessageBox::Question, c_.window->windowTitle(),
-                    QStringLiteral("导入 %1 时，从第 %2 字节起的 %3 个字节（从一个零字节开始）没有导入。"
-                                   "保存会用截短的文本覆盖原文件，这些字节将会丢失。要保存吗？")
-                        .arg(QtFileName(file.filename()))
-                        .arg(cut_file_->cut_at)
-                        .arg(cut_file_->left_out),
-                    QMessageBox::NoButton, c_.window);
-    box.setObjectName(QStringLiteral("CutSaveBox"));
-    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == save;
-}
-
 void FileCommands::ChooseAndImport()
 {
     if (open_dialog_->Execute())
@@ -90,12 +76,18 @@ void FileCommands::Import(const std::filesystem::path& name)
     const QString caption = c_.window->windowTitle();
     LoadedText loaded;
     PreparedText::LineBreakUse line_breaks;
+    std::uint64_t checksum = 0;
+    std::uintmax_t size_before = 0;
+    std::filesystem::file_time_type time_before{};
     {
         BusyCursor busy;
         std::error_code no_size;
         const std::uintmax_t size = std::filesystem::file_size(name, no_size);
+        // As the file is before it is read: a change while it is read
+        // counts as a change too.
+        if (!Stat(name, size_before, time_before))
+            size_before = ~std::uintmax_t{0};
         PreparedText text;
-        std::uint64_t checksum = 0;
         if (!c_.work->Run(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), no_size ? 0 : size,
                           [&](const Progress& progress) {
                               loaded = ImportTextFile(name, progress);
@@ -111,11 +103,11 @@ void FileCommands::Import(const std::filesystem::path& name)
         c_.document->MarkSaved();
         c_.journal->TextIsFile(name, checksum);
     }
-    // The file the document now holds a cut text of, if a zero byte cut it.
-    cut_file_ = loaded.left_out > 0 ? std::optional<CutFile>({name, loaded.cut_at, loaded.left_out}) : std::nullopt;
+    imported_ =
+        ImportedFile{name, loaded.encoding, false, loaded.cut_at, loaded.left_out, size_before, time_before, checksum};
     c_.notice->Tell(QStringLiteral("已导入 %1（%2）。")
                         .arg(QtFileName(name.filename()), ImportFindings(loaded.encoding, line_breaks)));
-    if (cut_file_) {
+    if (loaded.left_out > 0) {
         // Saving over the file would cut it there.
         ShowMessage(c_.window, NarrowFromQString(caption),
                     NarrowFromQString(QStringLiteral("%1 在第 %2 字节处有一个零字节，从那里起的 %3 "
@@ -146,26 +138,101 @@ bool FileCommands::ChooseAndSave()
     if (!save_dialog_->Execute())
         return false;
     const std::filesystem::path file = save_dialog_->FileName();
-    if (!CutFileMayBeWritten(file))
+    const bool over_imported = imported_ && SameFile(imported_->name, file);
+    TextEncoding write_as = TextEncoding::Gbk;
+    if (over_imported && !ConfirmSaveOverImported(file, write_as))
         return false;
     BusyCursor busy;
     std::uint64_t checksum = 0;
     {
         const Document::Freeze frozen = c_.document->FreezeText();
         const std::string_view text = frozen.Text();
-        if (!c_.work->Run(QStringLiteral("保存 %1").arg(QtFileName(file.filename())), text.size(),
-                          [&](const Progress& progress) {
-                              WriteTextFile(file, text, progress);
-                              checksum = JournalChecksum(text);
-                          }))
+        if (!c_.work->Run(
+                QStringLiteral("保存 %1").arg(QtFileName(file.filename())), text.size(), [&](const Progress& progress) {
+                    if (write_as == TextEncoding::Gbk)
+                        WriteTextFile(file, text, progress);
+                    else  // refused before anything is written when a byte has no UTF-8 form
+                        WriteTextFile(file, EncodeAsUtf8(text, write_as == TextEncoding::Utf8WithMark, file), progress);
+                    checksum = JournalChecksum(text);
+                }))
             return false;
     }
     c_.document->MarkSaved();
     c_.journal->TextIsFile(file, checksum);
-    if (cut_file_ && SameFile(cut_file_->name, file))
-        cut_file_.reset();  // it holds the cut text now
-    c_.notice->Tell(QStringLiteral("已保存 %1。").arg(QtFileName(file.filename())));
+    if (over_imported) {
+        // It holds the document's text now, as written.
+        ImportedFile& imported = *imported_;
+        imported.encoding_chosen = imported.encoding != TextEncoding::Gbk;
+        imported.encoding = write_as;
+        imported.left_out = 0;
+        imported.checksum = checksum;
+        if (!Stat(file, imported.size, imported.time))
+            imported.size = ~std::uintmax_t{0};
+    }
+    const std::string_view encoding = EncodingName(write_as);
+    c_.notice->Tell(QStringLiteral("已保存 %1（%2）。")
+                        .arg(QtFileName(file.filename()),
+                             QString::fromLatin1(encoding.data(), static_cast<qsizetype>(encoding.size()))));
     return true;
+}
+
+bool FileCommands::ConfirmSaveOverImported(const std::filesystem::path& file, TextEncoding& write_as)
+{
+    const ImportedFile& imported = *imported_;
+    const QString name = QtFileName(file.filename());
+    if (ChangedOnDisk(imported) && !AskToOverwriteChangedFile(c_.window, name))
+        return false;
+    if (imported.left_out > 0 && !AskToSaveCutText(c_.window, name, imported.cut_at, imported.left_out))
+        return false;
+    if (imported.encoding == TextEncoding::Gbk)
+        return true;
+    if (imported.encoding_chosen) {
+        write_as = imported.encoding;
+        return true;
+    }
+    const std::string_view encoding = EncodingName(imported.encoding);
+    switch (AskSaveEncoding(c_.window, name,
+                            QString::fromLatin1(encoding.data(), static_cast<qsizetype>(encoding.size())))) {
+    case SaveEncodingAnswer::Gbk:
+        return true;
+    case SaveEncodingAnswer::Utf8:
+        // A file that had the mark keeps it; UTF-16 becomes UTF-8 without.
+        write_as = imported.encoding == TextEncoding::Utf8WithMark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8;
+        return true;
+    case SaveEncodingAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool FileCommands::Stat(const std::filesystem::path& file, std::uintmax_t& size, std::filesystem::file_time_type& time)
+{
+    std::error_code size_error;
+    std::error_code time_error;
+    size = std::filesystem::file_size(file, size_error);
+    time = std::filesystem::last_write_time(file, time_error);
+    return !size_error && !time_error;
+}
+
+bool FileCommands::ChangedOnDisk(const ImportedFile& imported) const
+{
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+    if (!Stat(imported.name, size, time))
+        return false;  // gone: nothing of another program's is overwritten
+    if (size != imported.size || time != imported.time)
+        return true;
+    // Same size and time: a small file is read again and its text compared
+    // (a large one would cost as much as an import).
+    if (size > kRecheckLimit)
+        return false;
+    try {
+        const NarrowText text = ImportTextFile(imported.name).text;
+        const std::string_view view = text.view();
+        return JournalChecksum(view.substr(0, view.find('\0'))) != imported.checksum;
+    } catch (const FileError&) {
+        return false;  // it cannot be read: the save says why, if it fails
+    }
 }
 
 }  // namespace wexlor

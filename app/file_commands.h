@@ -4,8 +4,11 @@
 // 保存 (the document written to a file chosen in the save dialog). Each
 // runs as long work on a large file; the document's save point and the
 // recovery journal's base follow; the notice says what was done (the
-// import: the encoding it read and the line breaks it found). A file cut at
-// a zero byte is told of at once, and the first save over it asks.
+// import: the encoding it read and the line breaks it found; the save: the
+// encoding written). A file cut at a zero byte is told of at once. Saving
+// over the imported file asks first when another program changed it since,
+// when a zero byte cut its text, and when it was not GBK (保存为 GBK or
+// UTF-8): nothing in the file changes that the user was not told of.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <optional>
 
 #include "command_context.h"
+#include "wexlor/textfile.h"
 
 namespace wexlor {
 
@@ -31,18 +35,29 @@ public:
     bool ChooseAndSave();
 
 private:
-    // A file whose text a zero byte cut at the import: saving over it asks
-    // first, until it has been saved over.
-    struct CutFile {
+    // The file the document was imported from, as it was then; saving over
+    // it asks first where that would change it without a word.
+    struct ImportedFile {
         std::filesystem::path name;
-        std::uint64_t cut_at;
-        std::uint64_t left_out;
+        TextEncoding encoding = TextEncoding::Gbk;  // as read; once saved over, as written
+        bool encoding_chosen = false;  // saved over in the encoding the user chose: not asked again
+        std::uint64_t cut_at = 0;  // left_out > 0: a zero byte cut the text there, until saved over
+        std::uint64_t left_out = 0;
+        std::uintmax_t size = 0;  // its size and time when read (or last written)
+        std::filesystem::file_time_type time{};
+        std::uint64_t checksum = 0;  // JournalChecksum of the text it gave
     };
-    // True unless `file` is the cut file and the user would rather not.
-    bool CutFileMayBeWritten(const std::filesystem::path& file);
+    // Asks what saving over the imported file needs (another program
+    // changed it, a zero byte cut its text, it was not GBK); false when the
+    // user would rather not. `write_as`: the encoding to write.
+    bool ConfirmSaveOverImported(const std::filesystem::path& file, TextEncoding& write_as);
+    // Whether the file is no longer what was read (or last written).
+    bool ChangedOnDisk(const ImportedFile& imported) const;
+    // The file's size and time now (false when it cannot be had).
+    static bool Stat(const std::filesystem::path& file, std::uintmax_t& size, std::filesystem::file_time_type& time);
 
     CommandContext c_;
-    std::optional<CutFile> cut_file_;
+    std::optional<ImportedFile> imported_;
     std::unique_ptr<FileDialog> open_dialog_;
     std::unique_ptr<FileDialog> save_dialog_;
 };

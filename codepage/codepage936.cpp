@@ -149,6 +149,40 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count)
     return NarrowText(std::move(out));
 }
 
+std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
+    const std::size_t n = narrow.size();
+    const char16_t* pairs = PairUnits();  // row 0xFF is all zero: no character
+    char* o = out;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned b = s[i];
+        char16_t unit = 0;
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        if (b == 0x80) {
+            unit = 0x20AC;
+            ++i;
+        } else if (i + 1 < n && (unit = pairs[b << 8 | s[i + 1]]) != 0) {
+            i += 2;
+        } else {
+            *bad = i;
+            return std::string_view::npos;
+        }
+        if (unit < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (unit >> 6));
+        } else {
+            *o++ = static_cast<char>(0xE0 | (unit >> 12));
+            *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        }
+        *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
 NarrowText TypedToNarrow(std::u16string_view units, std::string_view line_break, std::size_t* replaced)
 {
     units = units.substr(0, units.find(u'\0'));

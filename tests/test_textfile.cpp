@@ -174,6 +174,39 @@ TEST_F(TextFiles, ImportSaysTheEncodingAndWhereAZeroByteCutTheText)
     EXPECT_EQ(EncodingName(TextEncoding::Utf8WithMark), "UTF-8 BOM");
 }
 
+// Saving as UTF-8 gives the characters back as UTF-8; a byte that is no
+// character is refused, naming where it is.
+TEST_F(TextFiles, TheDocumentAsUtf8)
+{
+    struct Case {
+        std::string narrow;
+        std::string utf8;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"",                          ""},
+        {"ab\r\n\n",                  "ab\r\n\n"},
+        {"\xD6\xD0\xCE\xC4?",          "\xE4\xB8\xAD\xE6\x96\x87?"},
+        {"\x80",                      "\xE2\x82\xAC"},  // the euro sign
+        {"\xA8\xA6",                  "\xC3\xA9"},      // é, two bytes in UTF-8
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeAsUtf8(c.narrow, false, "x.txt"), c.utf8) << c.narrow;
+        EXPECT_EQ(EncodeAsUtf8(c.narrow, true, "x.txt"), "\xEF\xBB\xBF" + c.utf8) << c.narrow;
+        EXPECT_EQ(LoadTextFile(Write("round.txt", c.utf8)).bytes(), c.narrow) << c.narrow;
+    }
+    for (const std::string bad : {"ab\xFF", "ab\xD6", "ab\x81\x20c"}) {
+        try {
+            EncodeAsUtf8(bad, false, dir_ / "x.txt");
+            ADD_FAILURE() << bad;
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find("offset 2"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("x.txt"), std::string::npos) << e.what();
+        }
+    }
+}
+
 // The first characters typed after an import must not copy the whole text:
 // every kind of file comes with room to grow, and the document types into
 // it where the text already is.

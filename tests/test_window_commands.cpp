@@ -215,7 +215,7 @@ private slots:
             {[&] { Button("Button4")->click(); }, "已转成ASCII码。"},
             {[&] { form->OpenFile(NativePath(in)); }, "已导入 中文.txt（GBK）。"},
             {[&] { AnswerFileDialog([&] { Button("Button3")->click(); }, dir.filePath(QStringLiteral("out"))); },
-             "已保存 out.txt。"},
+             "已保存 out.txt（GBK）。"},
         };
         QStringList expected;
         for (const auto& [step, result] : steps) {

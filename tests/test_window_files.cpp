@@ -5,6 +5,28 @@
 class FilesTest : public WindowTest {
     Q_OBJECT
 
+    // Saves through the dialog as `file`, answering a question, if one
+    // comes, with its button `answer`; what it asked (empty: nothing).
+    QString SaveAnswering(const QString& file, const QString& answer)
+    {
+        QString asked;
+        QPointer<QTimer> question;
+        AnswerFileDialog(
+            [&] {
+                question = WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+                    auto* box = static_cast<QMessageBox*>(modal);
+                    asked = box->text();
+                    for (QAbstractButton* button : box->buttons())
+                        if (button->text() == answer)
+                            button->click();
+                });
+                Button("Button3")->click();
+            },
+            file, [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
+        delete question.data();  // none came
+        return asked;
+    }
+
 private slots:
     void importAndSave()
     {
@@ -308,26 +330,7 @@ private slots:
         QVERIFY(RecordBox([&] { form->OpenFile(NativePath(path)); }).shown);
         TypeDocument("abX");
         const QString other = dir.filePath(QStringLiteral("other.txt"));
-        // Answers the save dialog with `file`, then the question (if one
-        // comes) with `answer`; what it asked.
-        auto save = [&](const QString& file, const QString& answer) {
-            QString asked;
-            QPointer<QTimer> question;
-            AnswerFileDialog(
-                [&] {
-                    question = WhenModalOpens<QMessageBox>([&](QWidget* modal) {
-                        auto* box = static_cast<QMessageBox*>(modal);
-                        asked = box->text();
-                        for (QAbstractButton* button : box->buttons())
-                            if (button->text() == answer)
-                                button->click();
-                    });
-                    Button("Button3")->click();
-                },
-                file, [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
-            delete question.data();  // none came
-            return asked;
-        };
+        auto save = [this](const QString& file, const QString& answer) { return SaveAnswering(file, answer); };
         QString asked = save(path, QStringLiteral("取消"));
         QVERIFY2(asked.contains(QStringLiteral("第 2 字节")) && asked.contains(QStringLiteral(" 6 个字节")),
                  qPrintable(asked));
@@ -340,6 +343,115 @@ private slots:
         TypeDocument("abY");
         QVERIFY(save(path, QStringLiteral("保存")).isEmpty());  // it holds the cut text now
         QCOMPARE(ReadFile(path), QByteArray("abY"));
+    }
+
+    // Saving over a file that was not GBK asks in which encoding: 保存为
+    // UTF-8 writes it back as UTF-8 (its mark kept, the '?' of the import
+    // staying '?'), 保存为 GBK as GBK, 取消 nothing; once chosen, the next
+    // save over it asks no more. A new file or another name: GBK, no
+    // question. The notice names the encoding written.
+    void savingOverAFileThatWasNotGbkAsks_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("written");  // after "Ab" is typed at the end
+        QTest::addColumn<QString>("encoding");
+        const QByteArray utf8("\xE4\xB8\xAD\xED\x95\x9C\n");  // 中한
+        const QByteArray marked = "\xEF\xBB\xBF" + utf8;
+        const QByteArray utf16("\xFF\xFE\x2D\x4E\x5C\xD5\n\0", 8);
+        // clang-format off
+        QTest::newRow("UTF-8, as UTF-8")  << utf8   << QStringLiteral("保存为 UTF-8") << QByteArray("\xE4\xB8\xAD?\nAb")          << QStringLiteral("UTF-8");
+        QTest::newRow("BOM, as UTF-8")    << marked << QStringLiteral("保存为 UTF-8") << QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD?\nAb") << QStringLiteral("UTF-8 BOM");
+        QTest::newRow("UTF-16, as UTF-8") << utf16  << QStringLiteral("保存为 UTF-8") << QByteArray("\xE4\xB8\xAD?\nAb")          << QStringLiteral("UTF-8");
+        QTest::newRow("UTF-8, as GBK")    << utf8   << QStringLiteral("保存为 GBK")   << QByteArray("\xD6\xD0?\nAb")             << QStringLiteral("GBK");
+        // clang-format on
+    }
+
+    void savingOverAFileThatWasNotGbkAsks()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, encoding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        WriteFile(path, file);
+        RecordBox([&] { form->OpenFile(NativePath(path)); });  // the '?' it wrote are told
+        TypeDocument(DocumentBytes() + "Ab");
+        QVERIFY(!SaveAnswering(path, QStringLiteral("取消")).isEmpty());
+        QCOMPARE(ReadFile(path), file);
+        const QString asked = SaveAnswering(path, answer);
+        QVERIFY2(asked.contains(QStringLiteral("编码")), qPrintable(asked));
+        QCOMPARE(ReadFile(path), written);
+        auto* notice = form->findChild<QWidget*>(QStringLiteral("ResultNotice"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
+                 QStringLiteral("已保存 a.txt（%1）。").arg(encoding));
+        TypeDocument(DocumentBytes() + "c");
+        QVERIFY(SaveAnswering(path, answer).isEmpty());  // chosen once: asked no more
+        QCOMPARE(ReadFile(path), written + "c");
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        QVERIFY(SaveAnswering(other, answer).isEmpty());  // another file: GBK, no question
+        QCOMPARE(ReadFile(other), QByteArray(DocumentBytes()));
+    }
+
+    // A byte that is no GBK character has no UTF-8 form: saving as UTF-8
+    // refuses with a clear message and writes nothing.
+    void aByteWithoutAUtf8FormIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        WriteFile(path, "\xE4\xB8\xAD");
+        form->OpenFile(NativePath(path));
+        TypeDocument("\xD6\xD0\xFF");
+        SeenBox failure;
+        QString asked;
+        AnswerFileDialog(
+            [&] {
+                WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+                    auto* box = static_cast<QMessageBox*>(modal);
+                    asked = box->text();
+                    for (QAbstractButton* button : box->buttons())
+                        if (button->text() == QStringLiteral("保存为 UTF-8"))
+                            button->click();
+                    WhenModalOpens<QMessageBox>([&](QWidget* next) {
+                        auto* shown = static_cast<QMessageBox*>(next);
+                        failure = {true, shown->icon(), shown->windowTitle(), shown->text(), {}, nullptr};
+                        shown->button(QMessageBox::Ok)->click();
+                    });
+                });
+                Button("Button3")->click();
+            },
+            path, [](QFileDialog* dialog) { dialog->setOption(QFileDialog::DontConfirmOverwrite); });
+        QVERIFY(!asked.isEmpty());
+        QVERIFY(failure.shown);
+        QVERIFY2(failure.text.contains(QStringLiteral("offset 2")) && failure.text.contains(QStringLiteral("UTF-8")),
+                 qPrintable(failure.text));
+        QCOMPARE(ReadFile(path), QByteArray("\xE4\xB8\xAD"));
+        QVERIFY(Doc()->Modified());
+    }
+
+    // Another program changed the imported file since: saving over it asks
+    // (覆盖 / 取消); 取消 keeps the other program's text.
+    void savingOverAFileChangedSinceTheImportAsks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        WriteFile(path, "mine");
+        form->OpenFile(NativePath(path));
+        TypeDocument("mine, edited");
+        QVERIFY(SaveAnswering(dir.filePath(QStringLiteral("b.txt")), QString()).isEmpty());
+        // The same size, and (on a coarse clock) the same time: the text tells.
+        WriteFile(path, "Mine");
+        QString asked = SaveAnswering(path, QStringLiteral("取消"));
+        QVERIFY2(asked.contains(QStringLiteral("其他程序修改")), qPrintable(asked));
+        QCOMPARE(ReadFile(path), QByteArray("Mine"));
+        WriteFile(path, "another program's longer text");
+        asked = SaveAnswering(path, QStringLiteral("覆盖"));
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(ReadFile(path), QByteArray("mine, edited"));
+        TypeDocument("mine, edited again");
+        QVERIFY(SaveAnswering(path, QString()).isEmpty());  // what it wrote itself is no change
+        QCOMPARE(ReadFile(path), QByteArray("mine, edited again"));
     }
 
     void questionMarksAfterAnImportAreCounted()

@@ -3,6 +3,7 @@
 // state folder, and so its journals, a test's own), the boxes and dialogs
 // answered as a user answers them, and the program's own application object.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -124,6 +125,12 @@ inline void TypeNameAndAccept(QFileDialog* dialog, const QString& file)
     // The whole path: the folder set above is taken in the background, and
     // on a busy machine a bare name could still resolve against the last.
     name->setText(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+    // A file still selected in the list of the folder shown before (the
+    // dialog opens where the last one was) would be taken instead of the
+    // name typed: only the name counts.
+    for (const char* list : {"listView", "treeView"})
+        if (auto* view = dialog->findChild<QAbstractItemView*>(QLatin1String(list)); view && view->selectionModel())
+            view->selectionModel()->clearSelection();
     static_cast<QDialog*>(dialog)->accept();
 }
 

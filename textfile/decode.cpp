@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "files_platform.h"
 #include "narrow_code.h"
 #include "overwrite.h"
 #include "simd.h"
@@ -234,6 +236,23 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progres
 }
 
 }  // namespace
+
+std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem::path& name)
+{
+    const std::string_view kMark = "\xEF\xBB\xBF";
+    const std::size_t start = mark ? kMark.size() : 0;
+    std::string out;
+    std::size_t bad = std::string_view::npos;
+    ResizeAndOverwriteOrThrow(out, start + 3 * text.size(), [&](char* data, std::size_t) {
+        std::copy_n(kMark.data(), start, data);
+        const std::size_t written = NarrowToUtf8(text, data + start, &bad);
+        return written == std::string_view::npos ? 0 : start + written;
+    });
+    if (bad != std::string_view::npos)
+        files::FailWrite(name,
+                         "The byte at offset " + std::to_string(bad) + " is no GBK character: it has no UTF-8 form");
+    return out;
+}
 
 std::string_view EncodingName(TextEncoding encoding) noexcept
 {

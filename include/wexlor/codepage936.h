@@ -165,6 +165,14 @@ inline bool EditorTextEquals(std::u16string_view units, std::string_view narrow)
 
 inline NarrowText WideToNarrow(std::u16string_view units) { return WideToNarrow(units.data(), units.size()); }
 
+// Narrow text as UTF-8, for a file that was UTF-8: a character of the code
+// page as its code point (0x80 is the euro sign), every other byte below
+// 0x80 as it is, into the caller's buffer of 3 * narrow.size() bytes; the
+// bytes written. A byte that is no character (a lead byte that no trail
+// byte of a pair follows, 0xFF) has no UTF-8 form: npos, its offset in
+// *bad, and the buffer's content unspecified.
+std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad) noexcept;
+
 // Text typed or pasted into the document: WideToNarrow of the units up to the
 // first zero unit, with every line break (CR LF, a lone LF or CR, U+2028,
 // U+2029) as `line_break`, the document's own (Document::LineBreak: CR LF,

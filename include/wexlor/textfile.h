@@ -107,6 +107,12 @@ std::filesystem::path LeftoverCopyOf(const std::filesystem::path& name);
 // limit); the old file is then untouched and no temporary file is left.
 void WriteTextFile(const std::filesystem::path& name, std::string_view text, const Progress& progress = {});
 
+// The document's text as the bytes of a UTF-8 file, for a file that was
+// UTF-8 (`mark`: with its mark, EF BB BF): the '?' the import wrote stay
+// '?'. Throws FileError naming `name` and the offset of the first byte that
+// is no GBK character (it has no UTF-8 form): nothing is to be written then.
+std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem::path& name);
+
 // The user's folder for what Wexlor keeps of its own (the recovery
 // journals, copies of old text while a file is saved in place): private to
 // the user; $XDG_STATE_HOME/wexlor (by default ~/.local/state/wexlor), or
