@@ -50,12 +50,11 @@ bool AskToSaveCutText(QWidget* window, const QString& name, std::uint64_t cut_at
 
 SaveEncodingAnswer AskSaveEncoding(QWidget* window, const QString& name, const QString& encoding)
 {
-    const int answer =
-        Ask(window, "SaveEncodingBox",
-            QStringLiteral("%1 原来是 %2 编码。要保存为哪种编码？"
-                           "保存为 GBK 会改变文件的编码，按 %2 读它的程序会显示乱码。")
-                .arg(name, encoding),
-            {QStringLiteral("保存为 GBK"), QStringLiteral("保存为 UTF-8"), QStringLiteral("取消")}, 1);
+    const int answer = Ask(window, "SaveEncodingBox",
+                           QStringLiteral("%1 原来是 %2 编码。要保存为哪种编码？"
+                                          "保存为 GBK 会改变文件的编码，按 %2 读它的程序会显示乱码。")
+                               .arg(name, encoding),
+                           {QStringLiteral("保存为 GBK"), QStringLiteral("保存为 UTF-8"), QStringLiteral("取消")}, 1);
     return answer == 0 ? SaveEncodingAnswer::Gbk : answer == 1 ? SaveEncodingAnswer::Utf8 : SaveEncodingAnswer::Cancel;
 }
 

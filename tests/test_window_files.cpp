@@ -49,6 +49,7 @@ private slots:
                              dialog->selectNameFilter(dialog->nameFilters().value(3));
                          });
         QCOMPARE(DocumentBytes(), original);
+        QTRY_VERIFY(Button("Button3")->isEnabled());  // once the availability timer has seen the text
 
         const QString out = dir.filePath(QStringLiteral("saved"));
         AnswerFileDialog([&] { Button("Button3")->click(); }, out,
@@ -261,6 +262,7 @@ private slots:
         if (modified)
             QTest::keyClicks(Doc(), QStringLiteral("work"));
         QString question;
+        QPointer<QTimer> save_dialog;
         QPointer<QTimer> watcher = WhenModalOpens<QMessageBox>([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             question = box->windowTitle() + u'|' + box->text();
@@ -271,14 +273,15 @@ private slots:
             QVERIFY(names.contains(QStringLiteral("保存")) && names.contains(QStringLiteral("不保存")) &&
                     names.contains(QStringLiteral("取消")));
             QCOMPARE(box->parentWidget(), form.get());
-            if (answer.startsWith(QStringLiteral("保存")))
-                AnswerFileDialog([] {}, answer == QStringLiteral("保存") ? out : QString());
+            if (answer.startsWith(QStringLiteral("保存")))  // the save dialog opens once the box has gone
+                save_dialog = AnswerNextFileDialog(answer == QStringLiteral("保存") ? out : QString());
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == answer.section(u' ', 0, 0))
                     button->click();
         });
         const bool result = form->close();
         delete watcher.data();
+        delete save_dialog.data();
         QCOMPARE(result, closed);
         QCOMPARE(question.isEmpty(), !modified);
         if (modified)

@@ -134,14 +134,19 @@ inline void TypeNameAndAccept(QFileDialog* dialog, const QString& file)
     static_cast<QDialog*>(dialog)->accept();
 }
 
-// Runs `action`, which opens a file dialog, and answers it with `file`
-// (accept) or cancels it when `file` is empty; `inspect` sees it first.
-inline void AnswerFileDialog(const std::function<void()>& action, const QString& file,
-                             const std::function<void(QFileDialog*)>& inspect = {})
+// Answers the next file dialog that opens with `file` (accept), or cancels
+// it when `file` is empty; `inspect` sees it first; *opened is set then.
+// The returned watcher must be deleted when no dialog is expected any more.
+inline QTimer* AnswerNextFileDialog(const QString& file, const std::function<void(QFileDialog*)>& inspect = {},
+                                    bool* opened = nullptr)
 {
-    WhenModalOpens([file, inspect](QWidget* modal) {
+    return WhenModalOpens([file, inspect, opened](QWidget* modal) {
+        if (opened)
+            *opened = true;
         auto* dialog = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(dialog);
+        if (!dialog)
+            modal->close();
+        QVERIFY2(dialog, "a box opened where a file dialog was expected");
         if (inspect)
             inspect(dialog);
         if (!file.isEmpty())
@@ -151,7 +156,18 @@ inline void AnswerFileDialog(const std::function<void()>& action, const QString&
             QVERIFY2(file.isEmpty(), "the file dialog did not take the name");
         }
     });
-    action();
+}
+
+// Runs `action`, which opens a file dialog, and answers it as
+// AnswerNextFileDialog does.
+inline void AnswerFileDialog(const std::function<void()>& action, const QString& file,
+                             const std::function<void(QFileDialog*)>& inspect = {})
+{
+    bool opened = false;
+    QPointer<QTimer> watcher = AnswerNextFileDialog(file, inspect, &opened);
+    action();  // the dialog is modal: it has been answered once the action returns
+    delete watcher.data();  // so that it never answers a later test's
+    QVERIFY2(opened, "no file dialog opened (a command's button not yet available?)");
 }
 
 // Text as an input method commits it.
