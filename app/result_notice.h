@@ -1,6 +1,6 @@
 #pragma once
 // ResultNotice: a short line saying what a command just did ("已转成大写。",
-// "已导入 a.txt。"), shown over the document's lower corner for a few
+// "已导入 a.txt（UTF-8，LF）。"), shown over the document's lower corner for a few
 // seconds. Screen readers are told it as a notification that appears (on
 // Windows, as UI Automation's notification event), which they speak without
 // moving the focus; sighted users see it go after a while.
