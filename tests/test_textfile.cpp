@@ -196,7 +196,9 @@ TEST_F(TextFiles, TheDocumentAsUtf8)
         EXPECT_EQ(EncodeAsUtf8(c.narrow, true, "x.txt"), "\xEF\xBB\xBF" + c.utf8) << c.narrow;
         EXPECT_EQ(LoadTextFile(Write("round.txt", c.utf8)).bytes(), c.narrow) << c.narrow;
     }
-    for (const std::string bad : {"ab\xFF", "ab\xD6", "ab\x81\x20" "c"}) {
+    for (const std::string bad : {"ab\xFF", "ab\xD6",
+                                  "ab\x81\x20"
+                                  "c"}) {
         try {
             EncodeAsUtf8(bad, false, dir_ / "x.txt");
             ADD_FAILURE() << bad;
