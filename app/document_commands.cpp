@@ -55,8 +55,9 @@ void DocumentCommands::RunWholeText(TextCommand command)
 
 void DocumentCommands::ReplaceAll()
 {
-    const NarrowText source = EditorIsEmpty(c_.document) ? NarrowText() : ReadEditor(source_);
-    if (!SourceStringGiven(c_.window, EditorIsEmpty(c_.document), source))
+    const bool empty = EditorIsEmpty(c_.document);
+    const NarrowText source = empty ? NarrowText() : ReadEditor(source_);
+    if (!SourceStringGiven(c_.window, empty, source))
         return;
     const TextCommandInfo& info = InfoOf(TextCommand::Replace);
     BusyCursor busy;
@@ -90,8 +91,9 @@ void DocumentCommands::ReplaceAll()
 
 void DocumentCommands::CountOccurrences()
 {
-    const NarrowText source = EditorIsEmpty(c_.document) ? NarrowText() : ReadEditor(source_);
-    if (!SourceStringGiven(c_.window, EditorIsEmpty(c_.document), source))
+    const bool empty = EditorIsEmpty(c_.document);
+    const NarrowText source = empty ? NarrowText() : ReadEditor(source_);
+    if (!SourceStringGiven(c_.window, empty, source))
         return;
     std::size_t count = 0;
     {

@@ -77,21 +77,18 @@ void FileCommands::Import(const std::filesystem::path& name)
     LoadedText loaded;
     PreparedText::LineBreakUse line_breaks;
     std::uint64_t checksum = 0;
-    std::uintmax_t size_before = 0;
-    std::filesystem::file_time_type time_before{};
+    std::optional<FileStamp> stamp;
     {
         BusyCursor busy;
-        std::error_code no_size;
-        const std::uintmax_t size = std::filesystem::file_size(name, no_size);
         // As the file is before it is read: a change while it is read
         // counts as a change too.
-        if (!Stat(name, size_before, time_before))
-            size_before = ~std::uintmax_t{0};
+        stamp = StampOf(name);
         PreparedText text;
-        if (!c_.work->Run(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), no_size ? 0 : size,
+        if (!c_.work->Run(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), stamp ? stamp->size : 0,
                           [&](const Progress& progress) {
-                              loaded = ImportTextFile(name, progress);
+                              loaded = ImportTextFile(name, progress, ZeroSearch::ByScan);
                               text = Document::Prepare(std::move(loaded.text).TakeBytes());
+                              loaded.TextEndsAt(text.View().size());
                               checksum = JournalChecksum(text.View());
                               line_breaks = text.LineBreaks();
                           }))
@@ -103,8 +100,7 @@ void FileCommands::Import(const std::filesystem::path& name)
         c_.document->MarkSaved();
         c_.journal->TextIsFile(name, checksum);
     }
-    imported_ =
-        ImportedFile{name, loaded.encoding, false, loaded.cut_at, loaded.left_out, size_before, time_before, checksum};
+    imported_ = ImportedFile{name, loaded.encoding, false, loaded.cut_at, loaded.left_out, stamp, checksum};
     c_.notice->Tell(QStringLiteral("已导入 %1（%2）。")
                         .arg(QtFileName(name.filename()), ImportFindings(loaded.encoding, line_breaks)));
     if (loaded.left_out > 0) {
@@ -166,8 +162,7 @@ bool FileCommands::ChooseAndSave()
         imported.encoding = write_as;
         imported.left_out = 0;
         imported.checksum = checksum;
-        if (!Stat(file, imported.size, imported.time))
-            imported.size = ~std::uintmax_t{0};
+        imported.stamp = StampOf(file);
     }
     const std::string_view encoding = EncodingName(write_as);
     c_.notice->Tell(QStringLiteral("已保存 %1（%2）。")
@@ -205,26 +200,26 @@ bool FileCommands::ConfirmSaveOverImported(const std::filesystem::path& file, Te
     return false;
 }
 
-bool FileCommands::Stat(const std::filesystem::path& file, std::uintmax_t& size, std::filesystem::file_time_type& time)
+std::optional<FileCommands::FileStamp> FileCommands::StampOf(const std::filesystem::path& file)
 {
     std::error_code size_error;
     std::error_code time_error;
-    size = std::filesystem::file_size(file, size_error);
-    time = std::filesystem::last_write_time(file, time_error);
-    return !size_error && !time_error;
+    FileStamp stamp{std::filesystem::file_size(file, size_error), std::filesystem::last_write_time(file, time_error)};
+    if (size_error || time_error)
+        return std::nullopt;
+    return stamp;
 }
 
 bool FileCommands::ChangedOnDisk(const ImportedFile& imported) const
 {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type time{};
-    if (!Stat(imported.name, size, time))
+    const std::optional<FileStamp> now = StampOf(imported.name);
+    if (!now)
         return false;  // gone: nothing of another program's is overwritten
-    if (size != imported.size || time != imported.time)
+    if (now != imported.stamp)
         return true;
     // Same size and time: a small file is read again and its text compared
     // (a large one would cost as much as an import).
-    if (size > kRecheckLimit)
+    if (now->size > kRecheckLimit)
         return false;
     try {
         const NarrowText text = ImportTextFile(imported.name).text;

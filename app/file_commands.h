@@ -35,6 +35,11 @@ public:
     bool ChooseAndSave();
 
 private:
+    struct FileStamp {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time{};
+        bool operator==(const FileStamp&) const = default;
+    };
     // The file the document was imported from, as it was then; saving over
     // it asks first where that would change it without a word.
     struct ImportedFile {
@@ -43,8 +48,7 @@ private:
         bool encoding_chosen = false;  // saved over in the encoding the user chose: not asked again
         std::uint64_t cut_at = 0;  // left_out > 0: a zero byte cut the text there, until saved over
         std::uint64_t left_out = 0;
-        std::uintmax_t size = 0;  // its size and time when read (or last written)
-        std::filesystem::file_time_type time{};
+        std::optional<FileStamp> stamp;  // when read (or last written); none when it could not be had
         std::uint64_t checksum = 0;  // JournalChecksum of the text it gave
     };
     // Asks what saving over the imported file needs (another program
@@ -53,8 +57,8 @@ private:
     bool ConfirmSaveOverImported(const std::filesystem::path& file, TextEncoding& write_as);
     // Whether the file is no longer what was read (or last written).
     bool ChangedOnDisk(const ImportedFile& imported) const;
-    // The file's size and time now (false when it cannot be had).
-    static bool Stat(const std::filesystem::path& file, std::uintmax_t& size, std::filesystem::file_time_type& time);
+    // The file's size and time now (none when they cannot be had).
+    static std::optional<FileStamp> StampOf(const std::filesystem::path& file);
 
     CommandContext c_;
     std::optional<ImportedFile> imported_;

@@ -33,7 +33,7 @@ void LongWork::Stop()
 {
     runner_->Stop();
     if (panel_->isVisible())
-        panel_->Show(runner_->Done(), runner_->Total(), true);
+        panel_->ShowProgress(runner_->Done(), runner_->Total(), true);
 }
 
 void LongWork::StopThen(std::function<void()> then)
@@ -68,11 +68,11 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
     const bool finished = runner_->Run(work, [&] {
         if (panel_->isHidden() && clock.elapsed() >= panel_delay_ms_) {
             panel_->Open(what, size);
-            panel_->Show(runner_->Done(), runner_->Total(), runner_->Stopping());
+            panel_->ShowProgress(runner_->Done(), runner_->Total(), runner_->Stopping());
         }
         if (!panel_->isHidden() && clock.elapsed() - last_update >= kUpdateMs) {
             last_update = clock.elapsed();
-            panel_->Show(runner_->Done(), runner_->Total(), runner_->Stopping());
+            panel_->ShowProgress(runner_->Done(), runner_->Total(), runner_->Stopping());
         }
     });
     if (!finished)

@@ -65,7 +65,7 @@ void WorkPanel::Open(const QString& what, std::uint64_t size)
     cancel_->setFocus();  // screen readers are taken to it
 }
 
-void WorkPanel::Show(std::uint64_t done, std::uint64_t total, bool stopping)
+void WorkPanel::ShowProgress(std::uint64_t done, std::uint64_t total, bool stopping)
 {
     done = std::min(done, total);
     const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;

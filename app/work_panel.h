@@ -30,7 +30,7 @@ public:
     // says how far it got).
     void Open(const QString& what, std::uint64_t size);
     // The work's last report; `stopping` once it was told to stop.
-    void Show(std::uint64_t done, std::uint64_t total, bool stopping);
+    void ShowProgress(std::uint64_t done, std::uint64_t total, bool stopping);
     void Close();
 
 signals:

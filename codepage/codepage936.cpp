@@ -312,10 +312,20 @@ std::size_t MatchEditorUnits(std::u16string_view units, std::string_view narrow)
     return at;
 }
 
-std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
-                             std::vector<std::size_t>& starts)
+namespace {
+
+// The scan, with or without noting the kinds of break (a loop of its own
+// each, so that the plain scan pays nothing for them).
+template <bool kKinds>
+std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
+                           std::vector<std::size_t>& starts, unsigned* kinds)
 {
     std::size_t i = from;
+    // Bits of the blocks so far: CRs before an LF, lone CRs, LFs.
+    std::uint64_t crlf = 0;
+    std::uint64_t lone_cr = 0;
+    std::uint64_t lone_lf = 0;
+    std::uint64_t cr_before = i > 0 && text[i - 1] == '\r' ? 1 : 0;  // the last byte before the block
     // Blocks of 64 bytes by bit masks: a line starts after every LF, and
     // after every CR whose next byte is not an LF.
     for (; i + 64 <= to; i += 64) {
@@ -325,19 +335,47 @@ std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::s
         simd::LineBreakMasks64(text + i, lf, cr, zero);
         if (zero != 0)
             break;  // the rest byte by byte, up to the zero byte
-        if ((lf | cr) == 0)
+        if ((lf | cr) == 0) {
+            cr_before = 0;
             continue;
+        }
         const std::uint64_t next_is_lf = (lf >> 1) | (i + 64 < length && text[i + 64] == '\n' ? 1ull << 63 : 0);
+        if constexpr (kKinds) {
+            crlf |= cr & next_is_lf;
+            lone_cr |= cr & ~next_is_lf;
+            lone_lf |= lf & ~((cr << 1) | cr_before);
+            cr_before = cr >> 63;
+        }
         for (std::uint64_t after = lf | (cr & ~next_is_lf); after != 0; after &= after - 1)
             starts.push_back(i + static_cast<unsigned>(std::countr_zero(after)) + 1);
     }
+    unsigned found =
+        (crlf != 0 ? kBreakCrLf : 0u) | (lone_lf != 0 ? kBreakLoneLf : 0u) | (lone_cr != 0 ? kBreakLoneCr : 0u);
     for (; i < to; ++i) {
         if (text[i] == 0)
-            return i;
-        if (StartsLineAfter(text[i], i + 1 < length ? text[i + 1] : 0))
+            break;
+        const unsigned char next = i + 1 < length ? text[i + 1] : 0;
+        if constexpr (kKinds) {
+            if (IsLineBreakByte(text[i]))
+                found |= text[i] == '\n' ? (i > 0 && text[i - 1] == '\r' ? 0u : kBreakLoneLf)
+                         : next == '\n'  ? kBreakCrLf
+                                         : kBreakLoneCr;
+        }
+        if (StartsLineAfter(text[i], next))
             starts.push_back(i + 1);
     }
-    return to;
+    if constexpr (kKinds)
+        *kinds |= found;
+    return i;
+}
+
+}  // namespace
+
+std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
+                             std::vector<std::size_t>& starts, unsigned* kinds)
+{
+    return kinds ? ScanLineStarts<true>(text, from, to, length, starts, kinds)
+                 : ScanLineStarts<false>(text, from, to, length, starts, kinds);
 }
 
 }  // namespace wexlor

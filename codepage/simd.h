@@ -155,6 +155,20 @@ inline bool Ascii16(const unsigned char* s) noexcept
 #endif
 }
 
+// The bytes of the sixteen at s that are zero, as a bit mask.
+inline unsigned ZeroMask16(const unsigned char* s) noexcept
+{
+#ifdef WEXLOR_SSE2
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), _mm_setzero_si128())));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 16; ++k)
+        mask |= s[k] == 0 ? 1u << k : 0u;
+    return mask;
+#endif
+}
+
 // The bytes of the 64 at s that are LF, CR and zero, as three bit masks
 // (bit k for byte k), from one load of each 16 bytes.
 inline void LineBreakMasks64(const unsigned char* s, std::uint64_t& lf, std::uint64_t& cr, std::uint64_t& zero) noexcept

@@ -175,19 +175,7 @@ PreparedText& PreparedText::operator=(PreparedText&&) noexcept = default;
 
 PreparedText::LineBreakUse PreparedText::LineBreaks() const noexcept
 {
-    LineBreakUse use;
-    // A line starts right after each break: an LF (CR LF when a CR is
-    // before it) or a lone CR. Done once every kind was seen.
-    for (std::size_t k = 1; k < starts_.size() && !(use.crlf && use.lf && use.cr); ++k) {
-        const std::size_t after = starts_[k];
-        if (text_[after - 1] != '\n')
-            use.cr = true;
-        else if (after >= 2 && text_[after - 2] == '\r')
-            use.crlf = true;
-        else
-            use.lf = true;
-    }
-    return use;
+    return {(break_kinds_ & kBreakCrLf) != 0, (break_kinds_ & kBreakLoneLf) != 0, (break_kinds_ & kBreakLoneCr) != 0};
 }
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
@@ -295,8 +283,8 @@ void Document::SetText(std::string text)
 PreparedText Document::Prepare(std::string text)
 {
     PreparedText prepared;
-    prepared.end_ =
-        detail::LineIndex::Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size(), prepared.starts_);
+    prepared.end_ = detail::LineIndex::Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                            prepared.starts_, &prepared.break_kinds_);
     prepared.text_ = std::move(text);
     return prepared;
 }

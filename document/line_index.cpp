@@ -17,10 +17,10 @@ namespace {
 // Line starts of text[from, to) appended to `starts`, with room made for
 // all of them at once (lines of some 30 bytes); where the text ends.
 std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
-                           std::vector<std::size_t>& starts)
+                           std::vector<std::size_t>& starts, unsigned* kinds)
 {
     starts.reserve(starts.size() + (to - from) / 28);
-    return AppendLineStarts(text, from, to, length, starts);
+    return AppendLineStarts(text, from, to, length, starts, kinds);
 }
 
 // Texts from this size on are scanned in two halves at once: reading tens
@@ -54,27 +54,29 @@ void LineIndex::Restore(const unsigned char* text, std::size_t length) noexcept
     starts_.Assign(std::move(starts));
 }
 
-std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts)
+std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts,
+                            unsigned* kinds)
 {
     starts.push_back(0);
     std::size_t end = length;
     if (length < kScanInTwo) {
-        end = ScanLineStarts(text, 0, length, length, starts);
+        end = ScanLineStarts(text, 0, length, length, starts, kinds);
     } else {
         const std::size_t middle = (length / 2) & ~std::size_t{63};
         std::vector<std::size_t> second;
         std::size_t second_end = length;
+        unsigned second_kinds = 0;
         std::exception_ptr failure;
         std::thread helper([&]() noexcept {
             try {
-                second_end = ScanLineStarts(text, middle, length, length, second);
+                second_end = ScanLineStarts(text, middle, length, length, second, kinds ? &second_kinds : nullptr);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         std::size_t first_end = 0;
         try {
-            first_end = ScanLineStarts(text, 0, middle, length, starts);
+            first_end = ScanLineStarts(text, 0, middle, length, starts, kinds);
         } catch (...) {
             helper.join();
             throw;
@@ -91,6 +93,8 @@ std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::
             starts.reserve(count + count / 8);
             starts.insert(starts.end(), second.begin(), second.end());
             end = second_end;
+            if (kinds)
+                *kinds |= second_kinds;
         }
     }
     return end;

@@ -30,8 +30,10 @@ public:
     // nothing true until Restore gives it the text it held before.
     std::size_t Rebuild(const unsigned char* text, std::size_t length);
     // The same into `starts` (empty) without an index: a pure function of
-    // the text, for a text prepared away from its document.
-    static std::size_t Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts);
+    // the text, for a text prepared away from its document; `kinds`, when
+    // given, gains the kinds of line break the text holds (LineBreakKind).
+    static std::size_t Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts,
+                            unsigned* kinds = nullptr);
     // Takes over the starts that Scan found for the text now held.
     void Adopt(std::vector<std::size_t> starts) { starts_.Assign(std::move(starts)); }
     // The starts of the text the index held before a failed Rebuild, found

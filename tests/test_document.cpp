@@ -112,6 +112,11 @@ TEST(Document, APreparedTextSaysWhichLineBreaksItUses)
         {"a\r\nb\nc\rd",         {true, true, true}},
         {"\xD6\xD0\n\xCE\xC4\r\n", {true, true, false}},
         {std::string("a\nb\0c\r\n", 8), {false, true, false}},  // what enters ends at the zero byte
+        // Breaks across the scan's blocks of 64 bytes, and a zero byte in one.
+        {std::string(63, 'a') + "\r\n" + std::string(70, 'b'), {true, false, false}},
+        {std::string(63, 'a') + "\r" + std::string(70, 'b'),   {false, false, true}},
+        {std::string(64, 'a') + "\n" + std::string(70, 'b'),   {false, true, false}},
+        {"a\r\n" + std::string(70, 'b') + std::string("\0\n", 2) + std::string(70, 'c'), {true, false, false}},
     };
     // clang-format on
     for (const Case& c : cases)

@@ -163,13 +163,24 @@ TEST_F(TextFiles, ImportSaysTheEncodingAndWhereAZeroByteCutTheText)
         {"marked UTF-8 cut",           std::string("\xEF\xBB\xBF" "a\0b", 6),         TextEncoding::Utf8WithMark, 4, 2},
         {"UTF-16 cut at a zero unit",  std::string("\xFF\xFE" "a\0\0\0b\0", 8),        TextEncoding::Utf16,        4, 4},
         {"UTF-16: a zero byte alone is no zero unit", std::string("\xFF\xFE\x00\x4E", 4), TextEncoding::Utf16,     0, 0},
+        {"UTF-8, a zero in a run of ASCII", std::string(20, 'a') + '\0' + std::string(20, 'b') + "\xE4\xB8\xAD",
+                                                                                        TextEncoding::Utf8,        20, 24},
+        {"a zero byte before what breaks UTF-8", std::string("abc\0\xD6\xD0", 6),       TextEncoding::Gbk,          3, 3},
     };
     // clang-format on
     for (const Case& c : cases) {
-        const LoadedText loaded = ImportTextFile(Write("found.txt", c.file));
+        const std::filesystem::path file = Write("found.txt", c.file);
+        const LoadedText loaded = ImportTextFile(file);
         EXPECT_EQ(loaded.encoding, c.encoding) << c.name;
         EXPECT_EQ(loaded.cut_at, c.cut_at) << c.name;
         EXPECT_EQ(loaded.left_out, c.left_out) << c.name;
+        // The same, the zero byte of a text taken byte for byte found by
+        // the caller's scan.
+        LoadedText scanned = ImportTextFile(file, {}, ZeroSearch::ByScan);
+        const std::string_view text = scanned.text.view();
+        scanned.TextEndsAt(std::min(text.find('\0'), text.size()));
+        EXPECT_EQ(scanned.cut_at, c.cut_at) << c.name;
+        EXPECT_EQ(scanned.left_out, c.left_out) << c.name;
     }
     EXPECT_EQ(EncodingName(TextEncoding::Utf8WithMark), "UTF-8 BOM");
 }

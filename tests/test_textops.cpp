@@ -226,8 +226,9 @@ TEST(Progress, CommandsTellHowFarTheyGotAndStopAtAnyReport)
         ASSERT_GE(told.size(), 3u);
         for (std::size_t k = 0; k < told.size(); ++k) {
             EXPECT_EQ(told[k].second, told.back().second);
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_GE(told[k].first, told[k - 1].first);
+            }
         }
         EXPECT_EQ(told.back().first, told.back().second);
         EXPECT_GE(told.back().second, text.size() - 100);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -63,8 +64,14 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
 constexpr std::size_t kBroken = std::string_view::npos;
 
 // A progress (if any) is told how far the decoding got, a step at a time.
-std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progress* progress)
+// `zero` (if given) is where the content's first zero byte is (npos: none):
+// the decoding goes on past it, since the whole content decides whether it
+// is UTF-8 at all.
+std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progress* progress,
+                               std::size_t* zero = nullptr)
 {
+    if (zero)
+        *zero = std::string_view::npos;
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
     const std::size_t n = content.size();
     char* o = out;
@@ -78,12 +85,19 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progre
         if (s[i] < 0x80) {
             // ASCII goes straight through, sixteen bytes at a time.
             while (i + 16 <= step_end && simd::Ascii16(s + i)) {
+                if (zero && *zero == std::string_view::npos) {
+                    if (const unsigned zeros = simd::ZeroMask16(s + i))
+                        *zero = i + static_cast<unsigned>(std::countr_zero(zeros));
+                }
                 std::memcpy(o, s + i, 16);
                 o += 16;
                 i += 16;
             }
-            if (i < n && s[i] < 0x80)
+            if (i < n && s[i] < 0x80) {
+                if (s[i] == 0 && zero && *zero == std::string_view::npos)
+                    *zero = i;
                 *o++ = static_cast<char>(s[i++]);
+            }
             continue;
         }
         if ((s[i] & 0xA0) == 0xA0 && s[i] < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
@@ -105,10 +119,14 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progre
     return static_cast<std::size_t>(o - out);
 }
 
-// UTF-16 little-endian: units up to the first zero unit; an odd last byte
-// is one more unit with a zero high half. A unit gives at most two bytes.
-std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out, const Progress* progress)
+// UTF-16 little-endian: units up to the first zero unit (its place in
+// `zero`, if given; npos: none); an odd last byte is one more unit with a
+// zero high half. A unit gives at most two bytes.
+std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out, const Progress* progress,
+                                std::size_t* zero = nullptr)
 {
+    if (zero)
+        *zero = std::string_view::npos;
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
     const std::size_t n = content.size();
     char* o = out;
@@ -119,8 +137,11 @@ std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out, const Progr
             next_report = i + Progress::kStep;
         }
         const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
-        if (unit == 0)
+        if (unit == 0) {
+            if (zero)
+                *zero = i;
             break;
+        }
         o = PutNarrowCode(o, unit);
     }
     return static_cast<std::size_t>(o - out);
@@ -128,19 +149,20 @@ std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out, const Progr
 
 // The import of content after its mark into `out`, or npos when unmarked
 // content is to be taken byte for byte instead (it breaks the rule or
-// decodes to nothing).
-std::size_t Decode(MarkKind mark, std::string_view content, char* out, const Progress* progress)
+// decodes to nothing). `zero` as the decoders say.
+std::size_t Decode(MarkKind mark, std::string_view content, char* out, const Progress* progress,
+                   std::size_t* zero = nullptr)
 {
     switch (mark) {
     case mkUtf16:
-        return DecodeUtf16ToNarrow(content, out, progress);
+        return DecodeUtf16ToNarrow(content, out, progress, zero);
     case mkUtf8: {
-        const std::size_t written = DecodeUtf8ToNarrow(content, out, progress);
+        const std::size_t written = DecodeUtf8ToNarrow(content, out, progress, zero);
         return written == kBroken ? 0 : written;  // a content that breaks the rule gives the empty text
     }
     case mkNone:
     default: {
-        const std::size_t written = DecodeUtf8ToNarrow(content, out, progress);
+        const std::size_t written = DecodeUtf8ToNarrow(content, out, progress, zero);
         return written == 0 ? kBroken : written;
     }
     }
@@ -149,12 +171,13 @@ std::size_t Decode(MarkKind mark, std::string_view content, char* out, const Pro
 // The import into a new text; the buffer is not cleared first, so content
 // that breaks the rule early costs little. False when the content is to be
 // taken byte for byte.
-bool Decode(MarkKind mark, std::string_view content, std::string& out, const Progress* progress = nullptr)
+bool Decode(MarkKind mark, std::string_view content, std::string& out, const Progress* progress = nullptr,
+            std::size_t* zero = nullptr)
 {
     bool decoded = true;
     out.reserve(DecodedCapacity(content.size()) + RoomToGrow(content.size()));
     ResizeAndOverwriteOrThrow(out, DecodedCapacity(content.size()), [&](char* data, std::size_t) {
-        const std::size_t written = Decode(mark, content, data, progress);
+        const std::size_t written = Decode(mark, content, data, progress, zero);
         decoded = written != kBroken;
         return decoded ? written : 0;
     });
@@ -269,7 +292,7 @@ std::string_view EncodingName(TextEncoding encoding) noexcept
     return "GBK";
 }
 
-LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress)
+LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress, ZeroSearch zeros)
 {
     // Told as three parts of the content's length: reading it, decoding
     // it, counting the characters the code page lacks (when there may be
@@ -282,27 +305,22 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
     const std::uint64_t length = file.content.size();
     LoadedText loaded;
     loaded.leftover_copy = LeftoverCopyOf(name);
-    // Where the text ends: at the content's first zero byte, or its first
-    // zero unit in UTF-16.
-    const std::uint64_t mark_size = file.mark == mkUtf16 ? 2 : file.mark == mkUtf8 ? 3 : 0;
+    loaded.mark_size_ = file.mark == mkUtf16 ? 2 : file.mark == mkUtf8 ? 3 : 0;
+    loaded.content_size_ = length;
+    // Where the text ends: at the content's first zero byte (its first zero
+    // unit in UTF-16), which the decoding notes as it goes.
     std::size_t zero = std::string_view::npos;
-    if (file.mark == mkUtf16) {
-        for (std::size_t i = 0; i + 1 < file.content.size(); i += 2) {
-            if (file.content[i] == 0 && file.content[i + 1] == 0) {
-                zero = i;
-                break;
-            }
-        }
-    } else {
-        zero = file.content.find('\0');
-    }
-    if (zero != std::string_view::npos) {
-        loaded.cut_at = mark_size + zero;
-        loaded.left_out = length - zero;
-    }
     std::string out;
-    if (!Decode(file.mark, file.content, out, progress ? &decoding : nullptr)) {
-        loaded.text = NarrowText(std::move(file.content));  // taken byte for byte: nothing replaced
+    if (!Decode(file.mark, file.content, out, progress ? &decoding : nullptr, &zero)) {
+        // Taken byte for byte: nothing replaced; its zero byte is found by
+        // the scan of the text that follows, or here.
+        loaded.text = NarrowText(std::move(file.content));
+        if (zero == std::string_view::npos) {
+            if (zeros == ZeroSearch::ByScan)
+                loaded.zero_left_ = true;
+            else
+                zero = loaded.text.view().find('\0');
+        }
     } else {
         // Only a text with a '?' in it can have replaced characters: count
         // them then, in a second pass over the content.
@@ -312,10 +330,28 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
                           : file.mark == mkUtf8                         ? TextEncoding::Utf8WithMark
                           : out.size() == length && out == file.content ? TextEncoding::Gbk
                                                                         : TextEncoding::Utf8;
+        if (out.empty() && zero == std::string_view::npos)  // marked UTF-8 that broke the rule
+            zero = file.content.find('\0');
         loaded.text = NarrowText(std::move(out));
     }
+    loaded.Cut(zero);
     progress.Tell(3 * length, 3 * length);
     return loaded;
+}
+
+void LoadedText::Cut(std::size_t zero) noexcept
+{
+    if (zero == std::string_view::npos || zero >= content_size_)
+        return;
+    cut_at = mark_size_ + zero;
+    left_out = content_size_ - zero;
+}
+
+void LoadedText::TextEndsAt(std::size_t end) noexcept
+{
+    if (zero_left_)
+        Cut(end);
+    zero_left_ = false;
 }
 
 }  // namespace wexlor

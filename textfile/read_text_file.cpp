@@ -98,10 +98,10 @@ TextFileContent ReadTextFile(const fs::path& name, const Progress& progress)
         ResizeAndOverwriteOrThrow(result.content, static_cast<std::size_t>(length), [&](char* data, std::size_t n) {
             std::size_t done = 0;
             while (done < n) {
-                const long long got = ReadFully(file.get(), data + done, std::min(step, n - done));
-                if (got <= 0)
+                const long long read = ReadFully(file.get(), data + done, std::min(step, n - done));
+                if (read <= 0)
                     break;
-                done += static_cast<std::size_t>(got);
+                done += static_cast<std::size_t>(read);
                 if (done < n)
                     progress.Tell(done, n);
             }

@@ -91,9 +91,12 @@ constexpr bool IsLineBreakByte(unsigned char b) noexcept { return b == '\r' || b
 // when there is one, tells whether a CR just before it ends a line); returns
 // where the text ends: at its first zero byte in the stretch, else `to`.
 // Blocks of 64 bytes are judged at once, with vector steps where the
-// processor has them. Grows `starts` only past its capacity.
+// processor has them. Grows `starts` only past its capacity. `kinds`, when
+// given, gains the bits of the kinds of break the stretch holds (before
+// its end).
+enum LineBreakKind : unsigned { kBreakCrLf = 1, kBreakLoneLf = 2, kBreakLoneCr = 4 };
 std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
-                             std::vector<std::size_t>& starts);
+                             std::vector<std::size_t>& starts, unsigned* kinds = nullptr);
 
 // Blanks: the space and the tab, which separate words and end sentences.
 constexpr bool IsBlank(unsigned char b) noexcept { return b == ' ' || b == '\t'; }

@@ -58,8 +58,7 @@ public:
     // The text as it will enter: up to its first zero byte.
     std::string_view View() const noexcept { return std::string_view(text_).substr(0, end_); }
 
-    // Which line breaks the text uses, found from its line starts (not by
-    // reading the text again).
+    // Which line breaks the text uses, found as its lines were.
     struct LineBreakUse {
         bool crlf = false;
         bool lf = false;  // a lone LF
@@ -73,6 +72,7 @@ private:
     std::string text_;
     std::vector<std::size_t> starts_;
     std::size_t end_ = 0;  // where the text ends: at its first zero byte, else its length
+    unsigned break_kinds_ = 0;  // LineBreakKind bits
 };
 
 class Document {

@@ -72,6 +72,13 @@ enum class TextEncoding : std::uint8_t { Gbk, Utf8, Utf8WithMark, Utf16 };
 // As users know it: "GBK", "UTF-8", "UTF-8 BOM", "UTF-16LE".
 std::string_view EncodingName(TextEncoding encoding) noexcept;
 
+// Where the import looks for the zero byte that ends a text taken byte
+// for byte (decoded texts have it from their decoding): Here, a pass of
+// its own; ByScan, left to the caller's scan of the text, which tells it by
+// TextEndsAt (the window's import scans the text for its lines anyway:
+// Document::Prepare finds the zero byte as it goes).
+enum class ZeroSearch { Here, ByScan };
+
 // The import as the window makes it: LoadTextFile's text, how many '?' it
 // wrote for characters code page 936 lacks (two for a character outside the BMP, one for each of its halves;
 // 0 for a file taken byte for byte), and where a copy of the file's old text
@@ -89,8 +96,21 @@ struct LoadedText {
     // 0 when the file holds none.
     std::uint64_t cut_at = 0;
     std::uint64_t left_out = 0;
+
+    // Imported with ZeroSearch::ByScan: where the scan of the text found it
+    // to end (its first zero byte, else its length). Nothing for a text
+    // whose cut the import knew already.
+    void TextEndsAt(std::size_t end) noexcept;
+
+private:
+    friend LoadedText ImportTextFile(const std::filesystem::path&, const Progress&, ZeroSearch);
+    void Cut(std::size_t zero) noexcept;
+    std::uint64_t mark_size_ = 0;
+    std::uint64_t content_size_ = 0;
+    bool zero_left_ = false;  // the cut of a text taken byte for byte is left to TextEndsAt
 };
-LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress = {});
+LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& progress = {},
+                          ZeroSearch zeros = ZeroSearch::Here);
 
 // A copy of the file's old text that a save in place left when it was
 // interrupted (beside the file, or in the user's state folder); empty when

@@ -172,6 +172,30 @@ def main():
         check(any("转成大写" in s for s in said), "Tab to 转成大写: its name (%r)" % said)
         said = press("space", "已转成大写")
         check(any("已转成大写" in s for s in said), "转成大写 pressed: its result is said (%r)" % said)
+        process.kill()
+        process.wait()
+
+        # A file cut at a zero byte, in UTF-8: the box at the import, then
+        # saving over it, the two questions; each read out, and the file
+        # left as it was.
+        cut = write_file("cut.txt", "第一行 UTF-8\n".encode("utf-8") + b"\0binary")
+        before = len(spoken())
+        process, _, document = start(WEXLOR, cut)
+        check(waits_to_say("零字节"), "the import's box about the zero byte is read (%r)" % spoken()[before:])
+        quiet()
+        press("Return", "第一行")
+        check(any("已导入 cut.txt" in s for s in spoken()[before:]), "the import's notice is read (%r)" % spoken()[before:])
+        press("ctrl+s", "保存")
+        subprocess.run(["xdotool", "type", "--delay", "20", cut], check=True)
+        press("Return", "已存在")  # the file dialog's own question: replace it
+        said = press("alt+y", "没有导入")
+        check(any("零字节" in s for s in said), "saving over it: the cut text's question is read (%r)" % said)
+        press("shift+Tab", "保存")
+        said = press("space", "编码")
+        check(any("UTF-8 编码" in s for s in said), "保存: the encoding question is read (%r)" % said)
+        press("Escape")
+        with open(cut, "rb") as f:
+            check(f.read().endswith(b"\0binary"), "取消: the file is as it was")
     finally:
         if process is not None and process.poll() is None:
             process.kill()
