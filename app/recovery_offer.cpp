@@ -15,12 +15,14 @@ namespace wexlor {
 bool RecoveryOffer::OfferLeftWork()
 {
     bool restored = false;
-    RunGuarded(window_, window_->windowTitle(), [this, &restored] {
-        for (const std::filesystem::path& path : LeftJournals(StateFolder())) {
-            if ((restored = Offer(path)))
-                break;
-        }
-    });
+    std::vector<std::filesystem::path> left;
+    RunGuarded(window_, window_->windowTitle(), [&left] { left = LeftJournals(StateFolder()); });
+    // One that cannot be read says so and hides none of the others.
+    for (const std::filesystem::path& path : left) {
+        RunGuarded(window_, window_->windowTitle(), [&] { restored = Offer(path); });
+        if (restored)
+            break;
+    }
     return restored;
 }
 
@@ -30,9 +32,18 @@ bool RecoveryOffer::Offer(const std::filesystem::path& path)
     std::optional<LeftJournal> left = TakeLeftJournal(path);
     if (!left)
         return false;  // another program has taken it meanwhile
+    if (left->content.other_version) {
+        // Another version's work: left as it is, for that version.
+        left->file.reset();
+        ShowMessage(
+            window_, NarrowFromQString(caption),
+            NarrowFromQString(QStringLiteral("恢复文件由另一版本的 Wexlor 写入，本版本无法读取，已保留原样：\n%1")
+                                  .arg(QtFileName(path))));
+        return false;
+    }
     if (!left->content.has_base) {
-        // Killed while it was being started, from another version, or no
-        // journal at all: nothing in it can be restored.
+        // Killed while it was being started, or no journal at all: nothing
+        // in it can be restored.
         left->file->Remove();
         ShowMessage(
             window_, NarrowFromQString(caption),

@@ -172,9 +172,8 @@ JournalContent DecodeJournal(std::string_view bytes)
 {
     JournalContent content;
     if (bytes.substr(0, kMark.size()) != kMark) {
-        content.problem = bytes.substr(0, kOtherVersion.size()) == kOtherVersion && bytes.size() >= kMark.size()
-                              ? "it was written by another version"
-                              : "it is no recovery journal";
+        content.other_version = bytes.substr(0, kOtherVersion.size()) == kOtherVersion && bytes.size() >= kMark.size();
+        content.problem = content.other_version ? "it was written by another version" : "it is no recovery journal";
         return content;
     }
     std::size_t at = kMark.size();

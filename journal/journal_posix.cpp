@@ -10,42 +10,88 @@
 #include <cerrno>
 
 #include "journal_file.h"
+#include "journal_seam.h"
 
 namespace wexlor::journal_file {
 
-int CreateLocked(const std::filesystem::path& path, int* fd)
+namespace {
+
+bool Own(const struct stat& st) { return st.st_uid == ::geteuid(); }
+
+// The folder, made if need be, opened without following a link: a real
+// folder of the user's own, made private (0700) if it was not.
+int OpenOwnFolder(const std::filesystem::path& folder, int* dir)
 {
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    ::chmod(path.parent_path().c_str(), 0700);
-    *fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (*fd < 0)
-        return errno;
-    if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(*fd);
-        ::unlink(path.c_str());
-        *fd = -1;
-        return error;
+    std::filesystem::create_directories(folder, ec);
+    *dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (*dir < 0)
+        return errno == ELOOP || errno == ENOTDIR ? kNotOwn : errno;
+    struct stat st {};
+    const int error = ::fstat(*dir, &st) != 0                                ? errno
+                      : !S_ISDIR(st.st_mode) || !Own(st)                     ? kNotOwn
+                      : (st.st_mode & 077) != 0 && ::fchmod(*dir, 0700) != 0 ? errno
+                                                                             : 0;
+    if (error != 0) {
+        ::close(*dir);
+        *dir = -1;
     }
-    return 0;
+    return error;
+}
+
+}  // namespace
+
+int CreateLocked(const std::filesystem::path& path, int* fd)
+{
+    int dir = -1;
+    if (const int error = OpenOwnFolder(path.parent_path(), &dir))
+        return error;
+    const std::string name = path.filename().string();
+    *fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int error = *fd < 0 ? errno : 0;
+    if (error == 0 && ::flock(*fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno;
+    if (error == 0) {
+        error = journal_seam::Injected(journal_seam::Step::kSyncFolder);
+        if (error == 0 && ::fsync(dir) != 0)
+            error = errno;
+    }
+    if (error != 0 && *fd >= 0) {
+        ::unlinkat(dir, name.c_str(), 0);
+        ::close(*fd);
+        *fd = -1;
+    }
+    ::close(dir);
+    return error;
 }
 
 int OpenLocked(const std::filesystem::path& path, int* fd)
 {
     *fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (*fd < 0)
-        return errno;
+        return errno == ELOOP ? kNotOwn : errno;
     struct stat st {};
-    const int error = ::flock(*fd, LOCK_EX | LOCK_NB) != 0 ? errno
-                      : ::fstat(*fd, &st) != 0             ? errno
-                      : !S_ISREG(st.st_mode)               ? EINVAL
-                                                           : 0;
+    const int error = ::fstat(*fd, &st) != 0                                   ? errno
+                      : !S_ISREG(st.st_mode) || !Own(st) || (st.st_mode & 022) ? kNotOwn
+                      : ::flock(*fd, LOCK_EX | LOCK_NB) != 0                   ? errno
+                                                                               : 0;
     if (error != 0) {
         ::close(*fd);
         *fd = -1;
     }
     return error;
+}
+
+bool OwnFolder(const std::filesystem::path& folder)
+{
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && Own(st);
+}
+
+bool OwnJournal(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && Own(st) && (st.st_mode & 022) == 0;
 }
 
 int ReadAll(int fd, std::string* bytes)

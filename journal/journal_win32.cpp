@@ -31,6 +31,21 @@ int OpenLocked(const std::filesystem::path& path, int* fd)
     return 0;
 }
 
+// Windows keeps the folder's entry with the file's own flush, and the
+// folder under the user's profile is the user's: a folder or journal is
+// the user's own when it is what it says (no link, no reparse point).
+bool OwnFolder(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    return std::filesystem::symlink_status(folder, ec).type() == std::filesystem::file_type::directory;
+}
+
+bool OwnJournal(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
+}
+
 int ReadAll(int fd, std::string* bytes)
 {
     bytes->clear();

@@ -3,10 +3,16 @@
 
 #include "files_platform.h"
 #include "journal_file.h"
+#include "journal_seam.h"
 #include "wexlor/journal.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {
+
+namespace journal_seam {
+std::function<int(Step)> fail;
+}  // namespace journal_seam
+
 namespace {
 
 void FailIf(int error, const std::filesystem::path& path)
@@ -15,7 +21,9 @@ void FailIf(int error, const std::filesystem::path& path)
         return;
     const std::u8string name = path.u8string();
     throw FileError("Cannot write the recovery journal \"" + std::string(name.begin(), name.end()) + "\". " +
-                    std::generic_category().message(error));
+                    (error == journal_file::kNotOwn
+                         ? std::string("It or its folder is not the user's own (a symbolic link, or another user's)")
+                         : std::generic_category().message(error)));
 }
 
 }  // namespace

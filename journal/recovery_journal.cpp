@@ -7,6 +7,7 @@
 #include <random>
 #include <system_error>
 
+#include "journal_file.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {
@@ -73,10 +74,11 @@ std::vector<fs::path> LeftJournals(const fs::path& folder)
 {
     std::vector<std::pair<fs::file_time_type, fs::path>> found;
     std::error_code ec;
+    if (!journal_file::OwnFolder(folder))
+        return {};  // a link, or another user's: nothing in it is the user's work
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
-        std::error_code kind;
-        if (path.extension() != fs::path(kSuffix) || !it->is_regular_file(kind) || JournalInUse(path))
+        if (path.extension() != fs::path(kSuffix) || !journal_file::OwnJournal(path) || JournalInUse(path))
             continue;
         std::error_code time;
         found.emplace_back(fs::last_write_time(path, time), path);

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "journal_seam.h"
 #include "recorded_work.h"
 #include "temp_folder.h"
 #include "wexlor/journal.h"
@@ -189,6 +190,7 @@ TEST(Journal, DamageEndsTheReadingAtTheRecordBeforeIt)
         EXPECT_EQ(content.has_base, c.has_base) << c.name;
         EXPECT_EQ(content.steps, FirstSteps(c.steps)) << c.name;
         EXPECT_EQ(content.problem, c.problem) << c.name;
+        EXPECT_EQ(content.other_version, std::string_view(c.problem) == "it was written by another version") << c.name;
     }
 }
 
@@ -303,6 +305,88 @@ TEST_F(JournalFile, WrittenPrivateLockedAndRemoved)
 }
 
 #ifndef _WIN32
+// A new journal's folder is synced once, as it is made, so that a power
+// cut never leaves a journal that is not in its folder; when that fails the
+// journal is not made.
+TEST_F(JournalFile, ItsFolderIsSyncedWhenAJournalIsMade)
+{
+    const fs::path path = dir_ / "state" / "a.wxjournal";
+    int syncs = 0;
+    journal_seam::fail = [&](journal_seam::Step step) {
+        syncs += step == journal_seam::Step::kSyncFolder;
+        return 0;
+    };
+    {
+        JournalWriter writer(path, WorkBase());
+        EXPECT_EQ(syncs, 1);
+        writer.Append(Work()[0]);
+        writer.Sync();
+        writer.Remove();
+    }
+    EXPECT_EQ(syncs, 1);
+    journal_seam::fail = [](journal_seam::Step step) { return step == journal_seam::Step::kSyncFolder ? EIO : 0; };
+    try {
+        JournalWriter writer(path, WorkBase());
+        ADD_FAILURE() << "made without its folder synced";
+    } catch (const FileError& failure) {
+        EXPECT_NE(std::string(failure.what()).find(std::generic_category().message(EIO)), std::string::npos);
+    }
+    journal_seam::fail = nullptr;
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// The state folder and the journals in it are used only when they are the
+// user's own: never through a link (whose target's mode would change),
+// never another user's, never one that others may write; one that is not
+// hides none of the others.
+TEST_F(JournalFile, OnlyTheUsersOwnFolderAndJournalsAreUsed)
+{
+    const fs::path shared = dir_ / "shared";  // as /tmp is: anyone may write
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path linked = dir_ / "linked-state";
+    fs::create_directory_symlink(shared, linked);
+    EXPECT_THROW((JournalWriter{linked / "a.wxjournal", WorkBase()}), FileError);
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);  // the target's mode is as it was
+    EXPECT_TRUE(fs::is_empty(shared));
+    {
+        JournalWriter left(shared / "b.wxjournal", WorkBase());
+    }
+    EXPECT_EQ(LeftJournals(linked), std::vector<fs::path>{});
+
+    const fs::path state = dir_ / "state";
+    fs::path good;
+    {
+        JournalWriter writer(state / "good.wxjournal", WorkBase());
+        good = writer.Path();
+    }
+    const fs::path open_to_all = state / "open.wxjournal";
+    fs::copy_file(good, open_to_all);
+    ::chmod(open_to_all.c_str(), 0666);
+    fs::create_symlink(good, state / "link.wxjournal");
+    fs::create_symlink(shared / "b.wxjournal", state / "elsewhere.wxjournal");
+    EXPECT_EQ(LeftJournals(state), std::vector<fs::path>{good});
+    EXPECT_THROW(TakeLeftJournal(state / "link.wxjournal"), FileError);
+    EXPECT_THROW(TakeLeftJournal(open_to_all), FileError);
+    EXPECT_TRUE(TakeLeftJournal(good));
+    if (::geteuid() == 0) {
+        // Another user's journal, and another user's folder.
+        const fs::path others = state / "others.wxjournal";
+        fs::copy_file(good, others);
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(LeftJournals(state), std::vector<fs::path>{good});
+        EXPECT_THROW(TakeLeftJournal(others), FileError);
+        const fs::path their_state = dir_ / "their-state";
+        fs::create_directories(their_state);
+        fs::copy_file(good, their_state / "c.wxjournal");
+        ASSERT_EQ(::chown(their_state.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(LeftJournals(their_state), std::vector<fs::path>{});
+        EXPECT_THROW((JournalWriter{their_state / "d.wxjournal", WorkBase()}), FileError);
+    }
+}
+
 namespace {
 
 // Kills the child once it has told of `wait_for` steps (a byte each on

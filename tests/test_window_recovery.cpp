@@ -91,14 +91,26 @@ private slots:
         QTemporaryDir folder;
         const QString named = folder.filePath(QStringLiteral("named.txt"));
         WriteFile(named, "named");
-        // And one with nothing whole in it (not a journal): said, and removed.
-        const QString garbage = QDir(QtFileName(StateFolder())).filePath(QStringLiteral("garbage.wxjournal"));
-        WriteFile(garbage, "WEXLORJ9 not a journal");
-        {
-            QFile file(garbage);
+        // And older ones: one with nothing whole in it (not a journal):
+        // said, and removed; one of a later version's format: said, and
+        // left as it is; and a link among them, which is no journal of the
+        // user's and hides none of the others.
+        const QDir state(QtFileName(StateFolder()));
+        const QString garbage = state.filePath(QStringLiteral("garbage.wxjournal"));
+        const QString later_version = state.filePath(QStringLiteral("later.wxjournal"));
+        WriteFile(garbage, "not a journal");
+        WriteFile(later_version, "WEXLORJ9 a later version's journal");
+        for (const auto& [name, days] : {std::pair{garbage, -1}, std::pair{later_version, -2}}) {
+            QFile file(name);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(days), QFileDevice::FileModificationTime));
         }
+#ifndef _WIN32
+        std::error_code error;
+        std::filesystem::remove(StateFolder() / "link.wxjournal", error);  // an earlier row's
+        std::filesystem::create_symlink(left, StateFolder() / "link.wxjournal", error);
+        QVERIFY(!error);
+#endif
 
         QStringList texts;
         QTimer answer;
@@ -118,12 +130,17 @@ private slots:
         answer.start();
         form->Start(NativePath(named));
         answer.stop();
-        QCOMPARE(texts.size(), boxes + (choice == QStringLiteral("恢复") ? 0 : 1));  // the older one comes after
+        QCOMPARE(texts.size(), boxes + (choice == QStringLiteral("恢复") ? 0 : 2));  // the older ones come after
         QVERIFY2(texts[0].contains(QStringLiteral("上次未保存的修改可以恢复")), qPrintable(texts[0]));
         QVERIFY(texts[0].contains(QStringLiteral("最后修改：")));
         QCOMPARE(QFile::exists(garbage), choice == QStringLiteral("恢复"));
-        if (choice != QStringLiteral("恢复"))
+        QVERIFY(QFile::exists(later_version));
+        if (choice != QStringLiteral("恢复")) {
             QVERIFY(texts[1].contains(QStringLiteral("garbage.wxjournal")));
+            QVERIFY2(texts[2].contains(QStringLiteral("另一版本")) &&
+                         texts[2].contains(QStringLiteral("later.wxjournal")),
+                     qPrintable(texts[2]));
+        }
         QCOMPARE(DocumentBytes(), document);
         QCOMPARE(QFile::exists(QtFileName(left)), journalStays);
         if (choice == QStringLiteral("恢复")) {

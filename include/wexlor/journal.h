@@ -82,6 +82,7 @@ struct JournalContent {
     // for the base, ends[k + 1] for steps[k].
     std::vector<std::uint64_t> ends;
     std::string problem;
+    bool other_version = false;  // a journal of a format this version does not know
 };
 JournalContent DecodeJournal(std::string_view bytes);
 

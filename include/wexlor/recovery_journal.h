@@ -48,7 +48,9 @@ struct LeftJournal {
     bool base_changed = false;
 };
 
-// The journals in `folder` that no running program holds, the newest first.
+// The journals in `folder` that no running program holds, the newest
+// first: only in a real folder of the user's own (not a link), only
+// regular files of the user's own that others cannot write.
 std::vector<std::filesystem::path> LeftJournals(const std::filesystem::path& folder);
 // Takes one over and reads it (std::nullopt: a program holds it, or it is
 // gone). Throws FileError when it cannot be read.
