@@ -42,7 +42,8 @@ void DocumentCommands::RunWholeText(TextCommand command)
         const Document::Freeze frozen = c_.document->FreezeText();
         const std::string_view text = frozen.Text();
         if (!c_.work->Run(Utf8(info.name), text.size(), [&](const Progress& progress) {
-                result = Document::Prepare(RunTextCommand(command, text, {}, {}, progress).TakeBytes());
+                result = Document::Prepare(RunTextCommand(command, text, {}, {}, progress.Part(0, 2)).TakeBytes(),
+                                           progress.Part(1, 2));
             }))
             return;
     }
@@ -69,11 +70,12 @@ void DocumentCommands::ReplaceAll()
         const std::string_view text = frozen.Text();
         if (!c_.work->Run(Utf8(info.name), text.size(), [&](const Progress& progress) {
                 // Counted first: with nothing to replace no new text is made.
-                count = Count(text, source.view(), progress.Part(0, 2));
+                count = Count(text, source.view(), progress.Part(0, 3));
                 if (count > 0)
                     result = Document::Prepare(RunTextCommand(TextCommand::Replace, text, source.view(),
-                                                              replacement.view(), progress.Part(1, 2))
-                                                   .TakeBytes());
+                                                              replacement.view(), progress.Part(1, 3))
+                                                   .TakeBytes(),
+                                               progress.Part(2, 3));
             }))
             return;
     }

@@ -86,10 +86,12 @@ void FileCommands::Import(const std::filesystem::path& name)
         PreparedText text;
         if (!c_.work->Run(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), stamp ? stamp->size : 0,
                           [&](const Progress& progress) {
-                              loaded = ImportTextFile(name, progress, ZeroSearch::ByScan);
-                              text = Document::Prepare(std::move(loaded.text).TakeBytes());
+                              // Read, then its lines found, then its checksum:
+                              // a stop is heard in each.
+                              loaded = ImportTextFile(name, progress.Part(0, 3), ZeroSearch::ByScan);
+                              text = Document::Prepare(std::move(loaded.text).TakeBytes(), progress.Part(1, 3));
                               loaded.TextEndsAt(text.View().size());
-                              checksum = JournalChecksum(text.View());
+                              checksum = JournalChecksum(text.View(), progress.Part(2, 3));
                               line_breaks = text.LineBreaks();
                           }))
             return;
@@ -145,10 +147,15 @@ bool FileCommands::ChooseAndSave()
         const std::string_view text = frozen.Text();
         if (!c_.work->Run(
                 QStringLiteral("保存 %1").arg(QtFileName(file.filename())), text.size(), [&](const Progress& progress) {
-                    if (write_as == TextEncoding::Gbk)
+                    if (write_as == TextEncoding::Gbk) {
                         WriteTextFile(file, text, progress);
-                    else  // refused before anything is written when a byte has no UTF-8 form
-                        WriteTextFile(file, EncodeAsUtf8(text, write_as == TextEncoding::Utf8WithMark, file), progress);
+                    } else {
+                        // Refused before anything is written when a byte has no UTF-8 form.
+                        WriteTextFile(
+                            file, EncodeAsUtf8(text, write_as == TextEncoding::Utf8WithMark, file, progress.Part(0, 2)),
+                            progress.Part(1, 2));
+                    }
+                    // The file is written: a stop from here on is too late.
                     checksum = JournalChecksum(text);
                 }))
             return false;
@@ -165,9 +172,10 @@ bool FileCommands::ChooseAndSave()
         imported.stamp = StampOf(file);
     }
     const std::string_view encoding = EncodingName(write_as);
-    c_.notice->Tell(QStringLiteral("已保存 %1（%2）。")
+    c_.notice->Tell(QStringLiteral("已保存 %1（%2）。%3")
                         .arg(QtFileName(file.filename()),
-                             QString::fromLatin1(encoding.data(), static_cast<qsizetype>(encoding.size()))));
+                             QString::fromLatin1(encoding.data(), static_cast<qsizetype>(encoding.size())),
+                             c_.work->FinishedDespiteStop() ? QStringLiteral("取消时保存已经完成。") : QString()));
     return true;
 }
 

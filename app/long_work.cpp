@@ -36,6 +36,12 @@ void LongWork::Stop()
         panel_->ShowProgress(runner_->Done(), runner_->Total(), true);
 }
 
+double LongWork::DoneFraction() const noexcept
+{
+    const std::uint64_t total = runner_->Total();
+    return total > 0 ? static_cast<double>(runner_->Done()) / static_cast<double>(total) : 0.0;
+}
+
 void LongWork::StopThen(std::function<void()> then)
 {
     then_ = std::move(then);
@@ -44,6 +50,7 @@ void LongWork::StopThen(std::function<void()> then)
 
 bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work)
 {
+    finished_despite_stop_ = false;
     if (size < kBesideFrom) {
         work(Progress());
         return true;
@@ -77,6 +84,7 @@ bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<
     });
     if (!finished)
         notice_->Tell(QStringLiteral("已停止%1，什么也没有改变。").arg(what));
+    finished_despite_stop_ = finished && runner_->Stopping();
     return finished;
 }
 

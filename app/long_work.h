@@ -48,6 +48,9 @@ public:
     bool Run(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work);
 
     bool Running() const noexcept { return running_; }
+    // The last work finished though it was told to stop: the stop came
+    // when its result was in already (a save's file written).
+    bool FinishedDespiteStop() const noexcept { return finished_despite_stop_; }
     // As 取消: the work stops at its next report.
     void Stop();
     // Stops the work, and calls `then` on the window's thread once it has
@@ -57,6 +60,8 @@ public:
     // How long the work runs before the panel shows (tests show it at once).
     void SetPanelDelay(int ms) { panel_delay_ms_ = ms; }
     WorkPanel* Panel() const noexcept { return panel_; }
+    // How far the work got by its last report, 0 to 1.
+    double DoneFraction() const noexcept;
 
 private:
     QWidget* window_;
@@ -65,6 +70,7 @@ private:
     WorkRunner* runner_;
     int panel_delay_ms_ = 500;
     bool running_ = false;
+    bool finished_despite_stop_ = false;
     std::function<void()> then_;
 };
 

@@ -149,13 +149,18 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count)
     return NarrowText(std::move(out));
 }
 
-std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad) noexcept
+std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
     const std::size_t n = narrow.size();
     const char16_t* pairs = PairUnits();  // row 0xFF is all zero: no character
     char* o = out;
+    std::size_t next_report = progress ? Progress::kStep : n;
     for (std::size_t i = 0; i < n;) {
+        if (i >= next_report) {
+            progress.Tell(i, n);
+            next_report = i + Progress::kStep;
+        }
         const unsigned b = s[i];
         char16_t unit = 0;
         if (b < 0x80) {
@@ -180,6 +185,7 @@ std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad) n
         }
         *o++ = static_cast<char>(0x80 | (unit & 0x3F));
     }
+    progress.Tell(n, n);
     return static_cast<std::size_t>(o - out);
 }
 

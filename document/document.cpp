@@ -280,11 +280,12 @@ void Document::SetText(std::string text)
     d.RethrowWatcherFailure();
 }
 
-PreparedText Document::Prepare(std::string text)
+PreparedText Document::Prepare(std::string text, const Progress& progress)
 {
     PreparedText prepared;
     prepared.end_ = detail::LineIndex::Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                            prepared.starts_, &prepared.break_kinds_);
+                                            prepared.starts_, &prepared.break_kinds_, progress);
+    progress.Tell(text.size(), text.size());
     prepared.text_ = std::move(text);
     return prepared;
 }

@@ -1,6 +1,7 @@
 #include "line_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <exception>
@@ -15,13 +16,27 @@ namespace wexlor::detail {
 namespace {
 
 // Line starts of text[from, to) appended to `starts`, with room made for
-// all of them at once (lines of some 30 bytes); where the text ends.
+// all of them at once (lines of some 30 bytes), a step at a time:
+// `after_step(at)` is called after each (it may throw to stop the scan);
+// where the text ends.
+template <class AfterStep>
 std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
-                           std::vector<std::size_t>& starts, unsigned* kinds)
+                           std::vector<std::size_t>& starts, unsigned* kinds, AfterStep after_step)
 {
     starts.reserve(starts.size() + (to - from) / 28);
-    return AppendLineStarts(text, from, to, length, starts, kinds);
+    for (std::size_t at = from; at < to;) {
+        const std::size_t step_end = to - at > Progress::kStep ? at + Progress::kStep : to;
+        const std::size_t end = AppendLineStarts(text, at, step_end, length, starts, kinds);
+        if (end < step_end)
+            return end;
+        at = step_end;
+        after_step(at);
+    }
+    return to;
 }
+
+// The scan on the second thread was told to stop.
+struct Abandoned {};
 
 // Texts from this size on are scanned in two halves at once: reading tens
 // of megabytes is bound by memory, and a second core reads too.
@@ -55,29 +70,40 @@ void LineIndex::Restore(const unsigned char* text, std::size_t length) noexcept
 }
 
 std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts,
-                            unsigned* kinds)
+                            unsigned* kinds, const Progress& progress)
 {
     starts.push_back(0);
     std::size_t end = length;
     if (length < kScanInTwo) {
-        end = ScanLineStarts(text, 0, length, length, starts, kinds);
+        end =
+            ScanLineStarts(text, 0, length, length, starts, kinds, [&](std::size_t at) { progress.Tell(at, length); });
     } else {
         const std::size_t middle = (length / 2) & ~std::size_t{63};
         std::vector<std::size_t> second;
         std::size_t second_end = length;
         unsigned second_kinds = 0;
         std::exception_ptr failure;
+        std::atomic<bool> abandon{false};
         std::thread helper([&]() noexcept {
             try {
-                second_end = ScanLineStarts(text, middle, length, length, second, kinds ? &second_kinds : nullptr);
+                second_end = ScanLineStarts(text, middle, length, length, second, kinds ? &second_kinds : nullptr,
+                                            [&](std::size_t) {
+                                                if (abandon.load(std::memory_order_relaxed))
+                                                    throw Abandoned{};
+                                            });
+            } catch (const Abandoned&) {
+                // the first half failed or was stopped: that is what is told
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         std::size_t first_end = 0;
         try {
-            first_end = ScanLineStarts(text, 0, middle, length, starts, kinds);
+            // Told for both halves, which go at about the same pace.
+            first_end = ScanLineStarts(text, 0, middle, length, starts, kinds,
+                                       [&](std::size_t at) { progress.Tell(2 * at, length); });
         } catch (...) {
+            abandon = true;
             helper.join();
             throw;
         }

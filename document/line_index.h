@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "wexlor/progress.h"
+
 #include "partitioning.h"
 #include "text_buffer.h"
 
@@ -32,8 +34,10 @@ public:
     // The same into `starts` (empty) without an index: a pure function of
     // the text, for a text prepared away from its document; `kinds`, when
     // given, gains the kinds of line break the text holds (LineBreakKind).
+    // A progress, if given, is told how far the scan got and may stop it
+    // (Stopped is thrown).
     static std::size_t Scan(const unsigned char* text, std::size_t length, std::vector<std::size_t>& starts,
-                            unsigned* kinds = nullptr);
+                            unsigned* kinds = nullptr, const Progress& progress = {});
     // Takes over the starts that Scan found for the text now held.
     void Adopt(std::vector<std::size_t> starts) { starts_.Assign(std::move(starts)); }
     // The starts of the text the index held before a failed Rebuild, found

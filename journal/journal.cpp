@@ -128,6 +128,27 @@ bool DecodeStep(unsigned char kind, std::string_view payload, JournalStep& step)
 
 std::uint64_t JournalChecksum(std::string_view bytes) noexcept { return XXH3_64bits(bytes.data(), bytes.size()); }
 
+std::uint64_t JournalChecksum(std::string_view bytes, const Progress& progress)
+{
+    if (!progress || bytes.size() <= Progress::kStep) {
+        const std::uint64_t sum = JournalChecksum(bytes);
+        progress.Tell(bytes.size(), bytes.size());
+        return sum;
+    }
+    // A step at a time: the same sum as at once.
+    const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(), XXH3_freeState);
+    if (!state)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(state.get());
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(Progress::kStep, bytes.size() - done);
+        XXH3_64bits_update(state.get(), bytes.data() + done, n);
+        done += n;
+        progress.Tell(done, bytes.size());
+    }
+    return XXH3_64bits_digest(state.get());
+}
+
 std::string EncodeJournalStart(const JournalBase& base)
 {
     std::string payload;

@@ -9,7 +9,10 @@
 #include "reference.h"
 #include "typed_at_end.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/document.h"
+#include "wexlor/journal.h"
 #include "wexlor/text_commands.h"
+#include "wexlor/textfile.h"
 #include "wexlor/textops.h"
 
 using namespace wexlor;
@@ -213,6 +216,17 @@ TEST(Progress, CommandsTellHowFarTheyGotAndStopAtAnyReport)
         {"listing", [&](const Progress& p) { return CodeListing(listed_text, p).TakeBytes(); }},
         {"replace", [&](const Progress& p) { return Replace(text, "abc", "\xCC\xE6", p).TakeBytes(); }},
         {"count", [&](const Progress& p) { return std::to_string(Count(text, "abc", p)); }},
+        // The phases that follow them in the window: the result's lines
+        // found (the text is large enough to be scanned in two halves), its
+        // checksum, the text as UTF-8 for a save.
+        {"lines",
+         [&](const Progress& p) {
+             Document document;
+             document.SetText(Document::Prepare(text, p));
+             return std::to_string(document.LineCount()) + "/" + std::to_string(document.LineStart(1000));
+         }},
+        {"checksum", [&](const Progress& p) { return std::to_string(JournalChecksum(text, p)); }},
+        {"UTF-8", [&](const Progress& p) { return EncodeAsUtf8(text, false, "x.txt", p); }},
     };
     for (const auto& [name, run] : commands) {
         SCOPED_TRACE(name);
@@ -240,4 +254,6 @@ TEST(Progress, CommandsTellHowFarTheyGotAndStopAtAnyReport)
         }
     }
     EXPECT_EQ(ToUpperCase(text).bytes().substr(step - 1, 2), "\x81\x61");
+    EXPECT_EQ(JournalChecksum(text, Progress([](std::uint64_t, std::uint64_t) { return true; })),
+              JournalChecksum(text));  // the same sum, a step at a time
 }

@@ -100,6 +100,62 @@ private slots:
         QVERIFY(Doc()->IsEmpty());
     }
 
+    // A stop in the last phase of a work (the result's lines found, the
+    // import's checksum) is heard as in the first: nothing changes and the
+    // notice says it stopped.
+    void aStopInTheLastPhaseIsHeard_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<double>("from");  // the part of the progress where the last phase begins
+        QTest::newRow("转成大写") << QStringLiteral("Button2") << 0.5;
+        QTest::newRow("替换") << QStringLiteral("Button5") << 2.0 / 3;
+        QTest::newRow("导入") << QStringLiteral("import") << 2.0 / 3;
+    }
+
+    void aStopInTheLastPhaseIsHeard()
+    {
+        QFETCH(QString, work);
+        QFETCH(double, from);
+        auto* long_work = form->findChild<LongWork*>();
+        long_work->SetPanelDelay(0);
+        auto* cancel = long_work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        bool clicked = false;
+        QTimer timer;
+        timer.setInterval(1);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (!clicked && long_work->Panel()->isVisible() && long_work->DoneFraction() > from) {
+                clicked = true;
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  cancel->mapTo(form.get(), cancel->rect().center()));
+            }
+        });
+        const QByteArray before("\xB5\xDA\xD2\xBB abc");
+        TypeDocument(before);
+        Doc()->MarkSaved();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("big.txt"));
+        WriteFile(file, BigText());
+        if (work != QStringLiteral("import")) {
+            TypeDocument(BigText());
+            Doc()->MarkSaved();
+            WriteEditor(Editor("RichEdit2"), N("abc"));
+            WriteEditor(Editor("RichEdit3"), N("xyz"));
+        }
+        const QByteArray document = DocumentBytes();
+        timer.start();
+        if (work == QStringLiteral("import"))
+            form->OpenFile(NativePath(file));
+        else
+            Button(qPrintable(work))->click();
+        timer.stop();
+        QVERIFY(clicked);
+        QVERIFY(DocumentBytes() == document);
+        QVERIFY(!Doc()->Modified());
+        QVERIFY(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
+                    ->text(QAccessible::Name)
+                    .startsWith(QStringLiteral("已停止")));
+    }
+
     // A stopped import keeps the document that was there.
     void stoppedImportKeepsTheDocument()
     {

@@ -260,7 +260,7 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progres
 
 }  // namespace
 
-std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem::path& name)
+std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem::path& name, const Progress& progress)
 {
     const std::string_view kMark = "\xEF\xBB\xBF";
     const std::size_t start = mark ? kMark.size() : 0;
@@ -268,7 +268,7 @@ std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem
     std::size_t bad = std::string_view::npos;
     ResizeAndOverwriteOrThrow(out, start + 3 * text.size(), [&](char* data, std::size_t) {
         std::copy_n(kMark.data(), start, data);
-        const std::size_t written = NarrowToUtf8(text, data + start, &bad);
+        const std::size_t written = NarrowToUtf8(text, data + start, &bad, progress);
         return written == std::string_view::npos ? 0 : start + written;
     });
     if (bad != std::string_view::npos)

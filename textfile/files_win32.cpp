@@ -226,6 +226,13 @@ void WriteTextFile(const fs::path& name, std::string_view text, const Progress& 
         fail_write(Reason(GetLastError()));
     if (!file.Close())
         fail_write(Reason(GetLastError()));
+    // A stop told while the new file was flushed: the old one is still in place.
+    try {
+        progress.Tell(text.size(), text.size());
+    } catch (const Stopped&) {
+        DeleteFileW(temp.c_str());
+        throw;
+    }
 
     BOOL placed = exists && ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                          nullptr, nullptr);

@@ -205,6 +205,13 @@ void SaveInPlace(const fs::path& name, const Target& target, std::string_view te
     }
     if (save_seam::before_first_byte)
         save_seam::before_first_byte(fd);
+    // A stop told while the copy was made: nothing of the file has changed.
+    try {
+        progress.Tell(0, text.size());
+    } catch (const Stopped&) {
+        copy.Remove();
+        throw;
+    }
     if (const int error = WriteDocument(fd, text, 0, progress))
         fail(error);
     save_seam::Reached(Step::kTruncate);

@@ -122,6 +122,13 @@ bool SaveByRename(const fs::path& name, const Target& target, int folder, std::s
         remove_temp();
         FailWrite(name, Description(error));
     }
+    // A stop told while the new file was synced: the old one is still in place.
+    try {
+        progress.Tell(text.size(), text.size());
+    } catch (const Stopped&) {
+        remove_temp();
+        throw;
+    }
     if (const int error =
             RunStep(Step::kReplace, [&] { return ::renameat(folder, temp.c_str(), folder, target.leaf.c_str()); })) {
         remove_temp();

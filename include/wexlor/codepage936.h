@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wexlor/narrow_text.h"
+#include "wexlor/progress.h"
 
 namespace wexlor {
 
@@ -174,7 +175,8 @@ inline NarrowText WideToNarrow(std::u16string_view units) { return WideToNarrow(
 // bytes written. A byte that is no character (a lead byte that no trail
 // byte of a pair follows, 0xFF) has no UTF-8 form: npos, its offset in
 // *bad, and the buffer's content unspecified.
-std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad) noexcept;
+// A progress, if given, is told how far it got and may stop it (Stopped).
+std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress = {});
 
 // Text typed or pasted into the document: WideToNarrow of the units up to the
 // first zero unit, with every line break (CR LF, a lone LF or CR, U+2028,

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wexlor/progress.h"
+
 namespace wexlor {
 
 // A selection in a document: where it was started (the anchor) and where
@@ -127,7 +129,9 @@ public:
     // The same for a prepared text; its line starts are taken over, not
     // looked for again. The text is empty afterwards.
     void SetText(PreparedText text);
-    static PreparedText Prepare(std::string text);
+    // A progress, if given, is told how far the scan of its lines got and
+    // may stop it (Stopped is thrown).
+    static PreparedText Prepare(std::string text, const Progress& progress = {});
     // The next change starts a step of its own (the caret moved meanwhile).
     void EndTyping() noexcept;
 

@@ -63,8 +63,10 @@ struct JournalStep {
     friend bool operator==(const JournalStep&, const JournalStep&) = default;
 };
 
-// The XXH3 (64 bits) checksum of bytes.
+// The XXH3 (64 bits) checksum of bytes; with a progress, found a step at
+// a time, told how far it got and stopped by it (Stopped is thrown).
 std::uint64_t JournalChecksum(std::string_view bytes) noexcept;
+std::uint64_t JournalChecksum(std::string_view bytes, const Progress& progress);
 
 // The bytes a journal starts with (the mark and the base), and those one
 // step appends.

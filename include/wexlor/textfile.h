@@ -131,7 +131,9 @@ void WriteTextFile(const std::filesystem::path& name, std::string_view text, con
 // UTF-8 (`mark`: with its mark, EF BB BF): the '?' the import wrote stay
 // '?'. Throws FileError naming `name` and the offset of the first byte that
 // is no GBK character (it has no UTF-8 form): nothing is to be written then.
-std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem::path& name);
+// A progress, if given, is told how far it got and may stop it (Stopped).
+std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem::path& name,
+                         const Progress& progress = {});
 
 // The user's folder for what Wexlor keeps of its own (the recovery
 // journals, copies of old text while a file is saved in place): private to
