@@ -43,10 +43,10 @@ void JournalKeeper::TextIsFile(const std::filesystem::path& file, std::uint64_t 
 
 void JournalKeeper::Discard() noexcept { journal_->Discard(); }
 
-std::size_t JournalKeeper::Restore(LeftJournal left)
+std::size_t JournalKeeper::Restore(LeftJournal left, RebuiltWork work)
 {
     std::size_t applied = 0;
-    document_->Rebuild([&](Document&) { applied = journal_->Restore(std::move(left)); });
+    document_->Rebuild([&](Document&) { applied = journal_->Restore(std::move(left), std::move(work)); });
     return applied;
 }
 

@@ -22,6 +22,7 @@ namespace wexlor {
 class DocumentEditor;
 class RecoveryJournal;
 struct LeftJournal;
+class RebuiltWork;
 
 class JournalKeeper : public QObject {
     Q_OBJECT
@@ -54,9 +55,9 @@ public:
     void TextIsFile(const std::filesystem::path& file, std::uint64_t checksum);
     // The work is dropped or saved: the journal goes.
     void Discard() noexcept;
-    // Rebuilds a left journal's work in the document and goes on writing
-    // it; how many of its steps were taken.
-    std::size_t Restore(LeftJournal left);
+    // Takes over a left journal's rebuilt work as the document and goes on
+    // writing it; how many of its steps were taken.
+    std::size_t Restore(LeftJournal left, RebuiltWork work);
 
 public slots:
     // Once a second: what was written is made durable; a journal whose

@@ -118,7 +118,7 @@ void MainWindow::CreateParts()
     const CommandContext context{this, document_, notice_, work_, journal_};
     document_commands_ = std::make_unique<DocumentCommands>(context, source_, replacement_);
     file_commands_ = std::make_unique<FileCommands>(context);
-    recovery_ = std::make_unique<RecoveryOffer>(this, *journal_);
+    recovery_ = std::make_unique<RecoveryOffer>(context);
 
     availability_timer_ = new QTimer(this);
     availability_timer_->setObjectName(QStringLiteral("Timer1"));

@@ -6,7 +6,9 @@
 
 #include "dialogs.h"
 #include "journal_keeper.h"
+#include "long_work.h"
 #include "qt_text.h"
+#include "result_notice.h"
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 
@@ -16,10 +18,10 @@ bool RecoveryOffer::OfferLeftWork()
 {
     bool restored = false;
     std::vector<std::filesystem::path> left;
-    RunGuarded(window_, window_->windowTitle(), [&left] { left = LeftJournals(StateFolder()); });
+    RunGuarded(c_.window, c_.window->windowTitle(), [&left] { left = LeftJournals(StateFolder()); });
     // One that cannot be read says so and hides none of the others.
     for (const std::filesystem::path& path : left) {
-        RunGuarded(window_, window_->windowTitle(), [&] { restored = Offer(path); });
+        RunGuarded(c_.window, c_.window->windowTitle(), [&] { restored = Offer(path); });
         if (restored)
             break;
     }
@@ -28,7 +30,8 @@ bool RecoveryOffer::OfferLeftWork()
 
 bool RecoveryOffer::Offer(const std::filesystem::path& path)
 {
-    const QString caption = window_->windowTitle();
+    QWidget* const window = c_.window;
+    const QString caption = window->windowTitle();
     std::optional<LeftJournal> left = TakeLeftJournal(path);
     if (!left)
         return false;  // another program has taken it meanwhile
@@ -36,7 +39,7 @@ bool RecoveryOffer::Offer(const std::filesystem::path& path)
         // Another version's work: left as it is, for that version.
         left->file.reset();
         ShowMessage(
-            window_, NarrowFromQString(caption),
+            window, NarrowFromQString(caption),
             NarrowFromQString(QStringLiteral("恢复文件由另一版本的 Wexlor 写入，本版本无法读取，已保留原样：\n%1")
                                   .arg(QtFileName(path))));
         return false;
@@ -46,31 +49,33 @@ bool RecoveryOffer::Offer(const std::filesystem::path& path)
         // in it can be restored.
         left->file->Remove();
         ShowMessage(
-            window_, NarrowFromQString(caption),
+            window, NarrowFromQString(caption),
             NarrowFromQString(
                 QStringLiteral("恢复文件无法读取，其中没有可以恢复的内容，已删除：\n%1").arg(QtFileName(path))));
         return false;
     }
     const JournalBase& base = left->content.base;
-    const QString name = base.kind == JournalBase::Kind::File
-                             ? QtFileName(std::filesystem::path(std::u8string(base.file.begin(), base.file.end())))
-                             : QStringLiteral("（未保存的新文档）");
+    const std::filesystem::path file(std::u8string(base.file.begin(), base.file.end()));
+    const bool file_base = base.kind == JournalBase::Kind::File;
+    const QString name = file_base ? QtFileName(file) : QStringLiteral("（未保存的新文档）");
     QString text =
         QStringLiteral("上次未保存的修改可以恢复。\n\n文件：%1\n最后修改：%2")
             .arg(name,
                  QDateTime::fromSecsSinceEpoch(left->last_change).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const bool on_file_now = !left->Restorable();
     if (left->base_changed)
-        text += left->base_text ? QStringLiteral("\n\n原文件此后已被更改，将从恢复文件中保存的原文恢复。")
-                                : QStringLiteral("\n\n原文件此后已被更改，这些修改无法恢复。");
+        text += left->has_copy ? QStringLiteral("\n\n原文件此后已被更改，将从恢复文件中保存的原文恢复。")
+                               : QStringLiteral("\n\n原文件此后已被更改，恢复文件中没有它当时的内容，无法按原样恢复。"
+                                                "可以在现在的文件上重做这些修改，但结果可能与当时不同。");
     if (!left->content.problem.empty())
         text += QStringLiteral("\n\n恢复文件的末尾不完整，只能恢复其中完整的部分。");
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, window_);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, window);
     box.setObjectName(QStringLiteral("RecoveryBox"));
-    QPushButton* restore = box.addButton(QStringLiteral("恢复"), QMessageBox::AcceptRole);
+    QPushButton* restore = box.addButton(on_file_now ? QStringLiteral("在现在的文件上恢复") : QStringLiteral("恢复"),
+                                         QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("放弃"), QMessageBox::DestructiveRole);
     QPushButton* later = box.addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
-    restore->setEnabled(left->base_text.has_value());
-    box.setDefaultButton(left->base_text ? restore : later);
+    box.setDefaultButton(on_file_now ? later : restore);
     box.setEscapeButton(later);
     box.exec();
     if (box.clickedButton() == discard) {
@@ -79,12 +84,23 @@ bool RecoveryOffer::Offer(const std::filesystem::path& path)
     }
     if (box.clickedButton() != restore)
         return false;  // it stays for the next start
+    // Rebuilt beside the window; stopped, the journal stays as with 以后再说.
+    RebuiltWork work;
+    std::error_code no_size;
+    const std::uint64_t size = file_base ? std::filesystem::file_size(file, no_size) : base.text.size();
+    if (!c_.work->Run(QStringLiteral("恢复"), no_size ? 0 : size, [&](const Progress& progress) {
+            work = RebuildLeftWork(*left, progress, on_file_now ? RebuildBase::OnFileAsItIs : RebuildBase::AsItWas);
+        }))
+        return false;
     const std::size_t steps = left->content.steps.size();
-    const std::size_t applied = keeper_.Restore(std::move(*left));
+    const bool changed_file = work.on_changed_file;
+    const std::size_t applied = c_.journal->Restore(std::move(*left), std::move(work));
     if (applied < steps)
-        ShowMessage(window_, NarrowFromQString(caption),
+        ShowMessage(window, NarrowFromQString(caption),
                     NarrowFromQString(
                         QStringLiteral("恢复文件中有 %1 步修改无法重做，已恢复到此前的一步。").arg(steps - applied)));
+    c_.notice->Tell(changed_file ? QStringLiteral("已在现在的文件上重做上次未保存的修改，请检查结果。")
+                                 : QStringLiteral("已恢复上次未保存的修改。"));
     return true;
 }
 

@@ -2,30 +2,31 @@
 // RecoveryOffer: at start, the unsaved work that programs which died left
 // (their recovery journals) is offered one journal at a time: 恢复 rebuilds
 // it in the document, 放弃 removes the journal, 以后再说 keeps it for the
-// next start.
+// next start. The question is asked at once, told from the journal alone;
+// the work is rebuilt beside the window (its base file read and checked,
+// its steps made again), which 取消 stops, keeping the journal as 以后再说.
+// A file changed since whose text the journal has no copy of can have the
+// work made again on it as it is now, which the question says may differ.
 
 #include <filesystem>
 
-class QWidget;
+#include "command_context.h"
 
 namespace wexlor {
 
-class JournalKeeper;
-
 class RecoveryOffer {
 public:
-    RecoveryOffer(QWidget* window, JournalKeeper& keeper) : window_(window), keeper_(keeper) {}
+    explicit RecoveryOffer(const CommandContext& context) : c_(context) {}
 
     // Offers the left work until one journal is restored; true when one was.
-    // Failures are shown, and end the offer.
+    // A journal that cannot be read is said, and the others are offered.
     bool OfferLeftWork();
 
 private:
     // Asks what becomes of one left journal; true once its work is restored.
     bool Offer(const std::filesystem::path& path);
 
-    QWidget* window_;
-    JournalKeeper& keeper_;
+    CommandContext c_;
 };
 
 }  // namespace wexlor

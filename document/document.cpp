@@ -306,6 +306,28 @@ void Document::SetText(PreparedText prepared)
     d.RethrowWatcherFailure();
 }
 
+void Document::TakeOver(Document& rebuilt)
+{
+    Impl& d = *impl_;
+    Impl& r = *rebuilt.impl_;
+    d.RefuseChange();
+    r.RefuseChange();
+    const Changing bracket(d.changing);
+    const std::size_t old_length = Length();
+    d.TellBefore(0, old_length);
+    std::string mine = d.text.Take();
+    d.text.Assign(r.text.Take());
+    r.text.Assign(std::move(mine));
+    std::swap(d.lines, r.lines);
+    std::swap(d.history, r.history);
+    ++d.version;
+    ++r.version;
+    d.chars.Forget();
+    r.chars.Forget();
+    d.TellAfter({0, old_length, d.text.size()});
+    d.RethrowWatcherFailure();
+}
+
 void Document::EndTyping() noexcept
 {
     Impl& d = *impl_;

@@ -244,10 +244,11 @@ JournalContent DecodeJournal(std::string_view bytes)
     return content;
 }
 
-std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& document)
+std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& document, const Progress& progress)
 {
     std::size_t applied = 0;
     for (const JournalStep& step : steps) {
+        progress.Tell(applied, steps.size());
         switch (step.kind) {
         case JournalStep::Kind::Replace:
             if (step.pos > document.Length() || step.removed > document.Length() - step.pos)
@@ -276,6 +277,7 @@ std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& docum
         }
         ++applied;
     }
+    progress.Tell(steps.size(), steps.size());
     return applied;
 }
 

@@ -38,14 +38,15 @@ std::string NameBytes(const fs::path& path)
 fs::path NameOf(const std::string& bytes) { return fs::path(std::u8string(bytes.begin(), bytes.end())); }
 
 // The text a file base began with, read from the file as it is now: as
-// the import makes it, or byte for byte (a saved file); none when neither
-// is what it was.
-std::optional<std::string> FileAsItWas(const JournalBase& base)
+// the import makes it (up to a zero byte), or byte for byte (a saved file);
+// none when neither is what it was.
+std::optional<std::string> FileAsItWas(const JournalBase& base, const Progress& progress)
 {
     try {
         const fs::path file = NameOf(base.file);
-        std::string imported = LoadTextFile(file).TakeBytes();
-        if (JournalChecksum(imported) == base.checksum)
+        std::string imported = ImportTextFile(file, progress.Part(0, 2)).text.TakeBytes();
+        imported.resize(std::min(imported.find('\0'), imported.size()));
+        if (JournalChecksum(imported, progress.Part(1, 2)) == base.checksum)
             return imported;
         std::string bytes = ReadTextFile(file).content;
         if (bytes.size() == base.file_size && JournalChecksum(bytes) == base.checksum)
@@ -54,6 +55,21 @@ std::optional<std::string> FileAsItWas(const JournalBase& base)
         // gone, or unreadable: changed, as far as the journal can tell
     }
     return std::nullopt;
+}
+
+// A file base for the text of a file as it is now.
+JournalBase FileBase(const fs::path& file, std::string_view text, std::uint64_t checksum)
+{
+    JournalBase base;
+    base.kind = JournalBase::Kind::File;
+    base.file = NameBytes(fs::absolute(file));
+    std::error_code ec;
+    base.file_size = fs::file_size(file, ec);
+    base.file_time = static_cast<std::int64_t>(LastWritten(file));
+    base.checksum = checksum;
+    if (text.size() <= kBaseCopyLimit)
+        base.text = std::string(text);
+    return base;
 }
 
 // A name no other journal has: the time and a random number.
@@ -104,17 +120,62 @@ std::optional<LeftJournal> TakeLeftJournal(const fs::path& path)
     if (!left.content.has_base)
         return left;
     const JournalBase& base = left.content.base;
-    const bool has_copy = JournalChecksum(base.text) == base.checksum;
-    if (base.kind == JournalBase::Kind::Snapshot) {
-        left.base_text = base.text;
-    } else if (std::optional<std::string> file = FileAsItWas(base)) {
-        left.base_text = std::move(file);
-    } else {
-        left.base_changed = true;
-        if (has_copy)
-            left.base_text = base.text;
+    left.has_copy = base.kind == JournalBase::Kind::Snapshot || JournalChecksum(base.text) == base.checksum;
+    if (base.kind == JournalBase::Kind::File) {
+        // Told by its size and time, not by reading it (a large file takes
+        // seconds): its text is checked when it is read, on restoring.
+        const fs::path file = NameOf(base.file);
+        std::error_code size_error;
+        const std::uintmax_t size = fs::file_size(file, size_error);
+        left.base_changed =
+            size_error || size != base.file_size || static_cast<std::int64_t>(LastWritten(file)) != base.file_time;
     }
     return left;
+}
+
+RebuiltWork RebuildLeftWork(const LeftJournal& left, const Progress& progress, RebuildBase how)
+{
+    if (!left.content.has_base)
+        throw FileError("The recovery journal \"" + NameBytes(left.file->Path()) + "\" has no text to start from");
+    const JournalBase& base = left.content.base;
+    const Progress reading = progress.Part(0, 2);
+    const Progress replaying = progress.Part(1, 2);
+    RebuiltWork work;
+    std::optional<std::string> text;
+    if (base.kind == JournalBase::Kind::Snapshot) {
+        text = base.text;
+    } else if (how == RebuildBase::AsItWas) {
+        if (!left.base_changed)
+            text = FileAsItWas(base, reading);
+        if (!text && left.has_copy)
+            text = base.text;
+        if (!text)
+            throw FileError("The file \"" + base.file +
+                            "\" has changed since the work began, and the recovery journal keeps no copy of it");
+    } else {
+        const fs::path file = NameOf(base.file);
+        std::string now = ImportTextFile(file, reading.Part(0, 2)).text.TakeBytes();
+        now.resize(std::min(now.find('\0'), now.size()));
+        work.new_base_ = FileBase(file, now, JournalChecksum(now, reading.Part(1, 2)));
+        work.on_changed_file = true;
+        text = std::move(now);
+    }
+    {
+        // The rebuilt document's history mirrored by a journal that writes
+        // nothing, gone before the document is handed over.
+        RecoveryJournal counting(work.document, {});
+        counting.replaying_ = true;
+        counting.expected_ = RecoveryJournal::Expected::Base;
+        work.document.SetText(std::move(*text));
+        counting.expected_ = RecoveryJournal::Expected::Nothing;
+        work.document.MarkSaved();
+        counting.Reset();
+        work.applied = ReplayJournal(left.content.steps, work.document, replaying);
+        work.mirrored_undo_ = counting.mirrored_undo_;
+        work.mirrored_redo_ = counting.mirrored_redo_;
+        work.typing_open_ = counting.typing_open_;
+    }
+    return work;
 }
 
 // ---- the journal of the document --------------------------------------------
@@ -140,17 +201,7 @@ void RecoveryJournal::SetFileBase(const fs::path& file) { SetFileBase(file, Jour
 void RecoveryJournal::SetFileBase(const fs::path& file, std::uint64_t checksum)
 {
     Discard();
-    const std::string_view text = document_.View();
-    JournalBase base;
-    base.kind = JournalBase::Kind::File;
-    base.file = NameBytes(fs::absolute(file));
-    std::error_code ec;
-    base.file_size = fs::file_size(file, ec);
-    base.file_time = static_cast<std::int64_t>(LastWritten(file));
-    base.checksum = checksum;
-    if (text.size() <= kBaseCopyLimit)
-        base.text = std::string(text);
-    base_ = std::move(base);
+    base_ = FileBase(file, document_.View(), checksum);
     failed_ = false;
 }
 
@@ -313,31 +364,39 @@ void RecoveryJournal::TypingEnded() noexcept
 
 std::size_t RecoveryJournal::Restore(LeftJournal left)
 {
-    if (!left.base_text || !left.content.has_base)
-        throw FileError("The recovery journal \"" + NameBytes(left.file->Path()) + "\" has no text to start from");
+    RebuiltWork work = RebuildLeftWork(left);
+    return Restore(std::move(left), std::move(work));
+}
+
+std::size_t RecoveryJournal::Restore(LeftJournal left, RebuiltWork work)
+{
     Discard();
     struct Replaying {
         bool& flag;
-        Expected& expected;
-        ~Replaying()
-        {
-            flag = false;
-            expected = Expected::Nothing;
-        }
-    } replaying{replaying_, expected_};
+        ~Replaying() { flag = false; }
+    } replaying{replaying_};
     try {
         replaying_ = true;
-        expected_ = Expected::Base;
-        document_.SetText(std::move(*left.base_text));
-        expected_ = Expected::Nothing;
-        document_.MarkSaved();
-        base_ = left.content.base;
+        document_.TakeOver(work.document);
         failed_ = false;
-        Reset();
-        const std::size_t applied = ReplayJournal(left.content.steps, document_);
-        left.file->CutTo(left.content.ends[applied]);
-        writer_ = std::move(left.file);
-        return applied;
+        mirrored_undo_ = work.mirrored_undo_;
+        mirrored_redo_ = work.mirrored_redo_;
+        typing_open_ = work.typing_open_;
+        if (!work.on_changed_file) {
+            base_ = left.content.base;
+            left.file->CutTo(left.content.ends[work.applied]);
+            writer_ = std::move(left.file);
+        } else {
+            // A journal of its own over the file as it is now, with the
+            // steps taken on it; the left one goes once that is durable.
+            base_ = work.new_base_;
+            writer_ = std::make_unique<JournalWriter>(NewJournalName(folder_), base_);
+            for (std::size_t k = 0; k < work.applied; ++k)
+                writer_->Append(left.content.steps[k]);
+            writer_->Sync();
+            left.file->Remove();
+        }
+        return work.applied;
     } catch (const std::exception& failure) {
         // The document may hold part of the work: a journal written on from
         // here would lack the rest. The left journal stays whole on disk

@@ -592,11 +592,14 @@ TEST_F(JournalFile, LeftJournalIsRestoredAndWrittenOn)
 }
 
 // A file base: a small text keeps a copy, used when the file changed since;
-// a large one is read back from its file, and a changed file then gives no
-// text at all, never wrong bytes.
+// a large one is read back from its file, and a changed file then rebuilds
+// nothing as it was, never wrong bytes: only on the file as it is now,
+// when asked, which the rebuilt work says. Whether it changed is told from
+// its size and time at once; its text is checked when it is read.
 TEST_F(JournalFile, ChangedFileBaseIsSaidAndNeverRestoredWrong)
 {
     for (const std::size_t size : {std::size_t{100}, kBaseCopyLimit + 10}) {
+        SCOPED_TRACE(size);
         const fs::path state = dir_ / ("state" + std::to_string(size));
         const fs::path file = Write("base" + std::to_string(size) + ".txt", std::string(size, 'a'));
         fs::path path;
@@ -609,23 +612,88 @@ TEST_F(JournalFile, ChangedFileBaseIsSaidAndNeverRestoredWrong)
             document.Replace(0, 0, "new", true);
             path = journal.Path();
         }
+        const std::string work = "new" + std::string(size, 'a');
         {
             std::optional<LeftJournal> left = TakeLeftJournal(path);
-            ASSERT_TRUE(left && left->base_text);
+            ASSERT_TRUE(left && left->Restorable());
             EXPECT_FALSE(left->base_changed);
-            EXPECT_EQ(*left->base_text, std::string(size, 'a'));
+            EXPECT_EQ(left->has_copy, size <= kBaseCopyLimit);
+            EXPECT_EQ(RebuildLeftWork(*left).document.View(), work);
         }
+        // The same size and time, another text: found when it is read.
+        const fs::file_time_type time = fs::last_write_time(file);
         Write(file.filename(), std::string(size, 'b'));
+        fs::last_write_time(file, time);
+        {
+            std::optional<LeftJournal> left = TakeLeftJournal(path);
+            ASSERT_TRUE(left);
+            EXPECT_FALSE(left->base_changed);
+            if (size <= kBaseCopyLimit)
+                EXPECT_EQ(RebuildLeftWork(*left).document.View(), work);
+            else
+                EXPECT_THROW(RebuildLeftWork(*left), FileError);
+        }
+        Write(file.filename(), std::string(size + 1, 'b'));
         std::optional<LeftJournal> left = TakeLeftJournal(path);
         ASSERT_TRUE(left);
         EXPECT_TRUE(left->base_changed);
-        if (size <= kBaseCopyLimit) {
-            ASSERT_TRUE(left->base_text);
-            EXPECT_EQ(*left->base_text, std::string(size, 'a'));
-        } else {
-            EXPECT_FALSE(left->base_text);
-        }
+        EXPECT_EQ(left->Restorable(), size <= kBaseCopyLimit);
+        if (size <= kBaseCopyLimit)
+            EXPECT_EQ(RebuildLeftWork(*left).document.View(), work);
+        else
+            EXPECT_THROW(RebuildLeftWork(*left), FileError);
+        // On the file as it is now: the steps made again on its text, in a
+        // journal of their own over it; the left one goes.
+        RebuiltWork on_now = RebuildLeftWork(*left, {}, RebuildBase::OnFileAsItIs);
+        EXPECT_TRUE(on_now.on_changed_file);
+        EXPECT_EQ(on_now.document.View(), "new" + std::string(size + 1, 'b'));
+        fs::path new_path;
+        {
+            Document document;
+            RecoveryJournal journal(document, state);
+            EXPECT_EQ(journal.Restore(std::move(*left), std::move(on_now)), 1u);
+            EXPECT_EQ(document.View(), "new" + std::string(size + 1, 'b'));
+            EXPECT_FALSE(fs::exists(path));
+            new_path = journal.Path();
+        }  // the program dies again
+        std::optional<LeftJournal> again = TakeLeftJournal(new_path);
+        ASSERT_TRUE(again && again->Restorable() && !again->base_changed);
+        EXPECT_EQ(RebuildLeftWork(*again).document.View(), "new" + std::string(size + 1, 'b'));
     }
+}
+
+// A left journal's work is rebuilt beside the window, told step by step
+// and stopped at any report: stopped, the journal stays as it was.
+TEST_F(JournalFile, RebuildingTellsHowFarItGotAndStops)
+{
+    const fs::path state = dir_ / "state";
+    fs::path path;
+    {
+        Document document;
+        RecoveryJournal journal(document, state);
+        for (int k = 0; k < 20; ++k)
+            document.Replace(document.Length(), 0, "ab", k % 3 == 0);
+        path = journal.Path();
+    }
+    std::optional<LeftJournal> left = TakeLeftJournal(path);
+    ASSERT_TRUE(left);
+    std::size_t reports = 0;
+    const std::string expected(RebuildLeftWork(*left, Progress([&](std::uint64_t, std::uint64_t) {
+                                   ++reports;
+                                   return true;
+                               })).document.View());
+    std::string typed;
+    for (int k = 0; k < 20; ++k)
+        typed += "ab";
+    EXPECT_EQ(expected, typed);
+    ASSERT_GE(reports, 20u);
+    const std::uint64_t size = fs::file_size(path);
+    for (std::size_t stop_at = 0; stop_at < reports; ++stop_at) {
+        std::size_t told = 0;
+        EXPECT_THROW(RebuildLeftWork(*left, Progress([&](std::uint64_t, std::uint64_t) { return told++ < stop_at; })),
+                     Stopped);
+    }
+    EXPECT_EQ(fs::file_size(path), size);
 }
 
 #ifndef _WIN32
@@ -677,7 +745,7 @@ TEST_F(JournalFile, KilledWorkIsRestored)
             EXPECT_FALSE(writing_told) << run;
             continue;
         }
-        ASSERT_TRUE(taken->base_text) << run;
+        ASSERT_TRUE(taken->Restorable()) << run;
         EXPECT_EQ(taken->content.problem, "") << run;
         Document document;
         RecoveryJournal journal(document, dir_ / "restored");

@@ -5,7 +5,100 @@
 class RecoveryTest : public WindowTest {
     Q_OBJECT
 
+    // A journal left over `file` (its text as imported) with "new" typed at
+    // its start; its path.
+    static std::filesystem::path LeaveWorkOver(const QString& file)
+    {
+        Document work;
+        RecoveryJournal journal(work, StateFolder());
+        work.SetText(LoadTextFile(NativePath(file)).TakeBytes());
+        work.MarkSaved();
+        journal.SetFileBase(NativePath(file));
+        work.Replace(0, 0, "new", true);
+        return journal.Path();
+    }  // its program died
+
+    // Answers the recovery question with `choice` (its text) and, once the
+    // long work's panel shows, clicks its 取消 when `cancel`; the question's
+    // text.
+    QString AnswerRecovery(const QString& choice, bool cancel)
+    {
+        auto* work = form->findChild<LongWork*>();
+        work->SetPanelDelay(0);
+        auto* cancel_button = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        QString asked;
+        QTimer answer;
+        answer.setInterval(1);
+        connect(&answer, &QTimer::timeout, [&] {
+            if (cancel && work->Panel()->isVisible()) {
+                QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  cancel_button->mapTo(form.get(), cancel_button->rect().center()));
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !asked.isEmpty())
+                return;
+            asked = box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == choice)
+                    button->click();
+        });
+        answer.start();
+        form->Start({});
+        return asked;
+    }
+
 private slots:
+    // The question comes at once, from the journal alone; 恢复 rebuilds the
+    // work beside the window (a 100 MB file read and checked), and 取消
+    // there keeps the journal for the next start, as 以后再说 does.
+    void restoringRunsBesideTheWindowAndStops()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("large.txt"));
+        WriteFile(file, QByteArray("\xB5\xDA\xD2\xBB\xD0\xD0 abc\n").repeated((100 << 20) / 12));
+        const std::filesystem::path left = LeaveWorkOver(file);
+        const QString asked = AnswerRecovery(QStringLiteral("恢复"), true);
+        QVERIFY2(asked.contains(QStringLiteral("large.txt")), qPrintable(asked));
+        QVERIFY(DocumentBytes().isEmpty());
+        QVERIFY(QFile::exists(QtFileName(left)));
+        QVERIFY(!JournalInUse(left));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("已停止恢复，什么也没有改变。"));
+
+        form = std::make_unique<MainWindow>();  // the next start
+        form->show();
+        AnswerRecovery(QStringLiteral("恢复"), false);
+        QVERIFY(DocumentBytes() == "new" + ReadFile(file));
+        QVERIFY(Doc()->Modified());
+        QVERIFY(JournalInUse(left));  // written on
+        Doc()->Undo();
+        QVERIFY(DocumentBytes() == ReadFile(file));
+        QVERIFY(!Doc()->Modified());
+    }
+
+    // A large file changed since, which the journal keeps no copy of: the
+    // question says so, and the work can be made again on the file as it
+    // is now, which the notice asks to check.
+    void workOnAChangedLargeFileIsMadeOnItAsItIsNow()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("changed.txt"));
+        const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0 abc\n");
+        WriteFile(file, line.repeated((5 << 20) / line.size()));
+        const std::filesystem::path left = LeaveWorkOver(file);
+        WriteFile(file, "changed " + line.repeated((5 << 20) / line.size()));
+        const QString asked = AnswerRecovery(QStringLiteral("在现在的文件上恢复"), false);
+        QVERIFY2(asked.contains(QStringLiteral("无法按原样恢复")), qPrintable(asked));
+        QVERIFY(DocumentBytes() == "new" + ReadFile(file));
+        QVERIFY(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
+                    ->text(QAccessible::Name)
+                    .contains(QStringLiteral("请检查结果")));
+        QVERIFY(!QFile::exists(QtFileName(left)));
+        QCOMPARE(JournalFiles().size(), 1);  // its own, over the file as it is now
+    }
+
     // The journal follows the work: none while nothing is unsaved, one from
     // the first key typed (a command in it as the command, never its
     // result), none once the work is saved.

@@ -129,6 +129,12 @@ public:
     // The same for a prepared text; its line starts are taken over, not
     // looked for again. The text is empty afterwards.
     void SetText(PreparedText text);
+    // Takes over the text, lines, undo history and save point of `rebuilt`
+    // (a document made beside the window: a recovered work), as one whole
+    // change told to the watcher; the recorder is not told (it takes the
+    // rebuilt work's state itself). `rebuilt` is left with this document's
+    // old text.
+    void TakeOver(Document& rebuilt);
     // A progress, if given, is told how far the scan of its lines got and
     // may stop it (Stopped is thrown).
     static PreparedText Prepare(std::string text, const Progress& progress = {});

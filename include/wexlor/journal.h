@@ -92,7 +92,8 @@ JournalContent DecodeJournal(std::string_view bytes);
 // made them (a command's result goes in as one step of undo). Stops before
 // the first step that cannot be what was done then (a position past the
 // end, an undo with nothing to undo); returns how many were applied.
-std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& document);
+// A progress, if given, is told the steps taken of all and may stop it.
+std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& document, const Progress& progress = {});
 
 // A journal being written: created private to the user (0600) and locked
 // while this object lives, so that another program never takes it for the

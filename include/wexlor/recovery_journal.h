@@ -36,17 +36,54 @@ namespace wexlor {
 constexpr std::size_t kBaseCopyLimit = std::size_t{4} << 20;
 
 // A journal a program left when it died (it no longer holds it), taken
-// over: locked so that no other program offers it meanwhile.
+// over: locked so that no other program offers it meanwhile. Told from
+// the journal alone, without reading its base file.
 struct LeftJournal {
     std::unique_ptr<JournalWriter> file;
     JournalContent content;
     std::time_t last_change = 0;  // when it was last written
-    // The text its work began with, when it can be had: the snapshot, the
-    // copy, or the file as it was then. `base_changed`: the file is no
-    // longer what it was (the copy, if any, is used instead).
-    std::optional<std::string> base_text;
+    // A file base whose file is gone or no longer has the size and time it
+    // had (its text is checked once more when it is read, on restoring).
     bool base_changed = false;
+    // The journal holds its base's text: a snapshot, or a small file's copy.
+    bool has_copy = false;
+    // Whether its work can be rebuilt as it was: its base is the file as it
+    // was, or the journal's copy of it.
+    bool Restorable() const noexcept { return content.has_base && (!base_changed || has_copy); }
 };
+
+// How a left journal's base is had: as it was (the file checked, else the
+// journal's copy), or, when neither can be had, the file as it is now,
+// with the steps made again on it (vim's recovery does so too): the user
+// is told that the result may differ from the work.
+enum class RebuildBase { AsItWas, OnFileAsItIs };
+
+// A left journal's work rebuilt in a document of its own (beside the
+// window), to be taken over by RecoveryJournal::Restore.
+class RebuiltWork {
+public:
+    Document document;
+    std::size_t applied = 0;  // the journal's steps taken
+    // How the work was rebuilt: on the file as it is now (OnFileAsItIs),
+    // whose text differs from the one the work began with.
+    bool on_changed_file = false;
+
+private:
+    friend class RecoveryJournal;
+    friend RebuiltWork RebuildLeftWork(const LeftJournal&, const Progress&, RebuildBase);
+    // The journal's history against the rebuilt document's.
+    std::size_t mirrored_undo_ = 0;
+    std::size_t mirrored_redo_ = 0;
+    bool typing_open_ = false;
+    JournalBase new_base_;  // on_changed_file: the file as it is now
+};
+
+// Rebuilds a left journal's work: its base read (a file base is read and
+// checked against the checksum of its text) and its steps replayed, told to
+// `progress` and stopped by it (Stopped). Throws FileError when the base
+// cannot be had as it was (the file changed, the journal has no copy).
+RebuiltWork RebuildLeftWork(const LeftJournal& left, const Progress& progress = {},
+                            RebuildBase base = RebuildBase::AsItWas);
 
 // The journals in `folder` that no running program holds, the newest
 // first: only in a real folder of the user's own (not a link), only
@@ -85,11 +122,15 @@ public:
     // The work is dropped or saved: the journal goes, until the next change.
     void Discard() noexcept;
 
-    // Rebuilds the left journal's work in the document (its base, then its
-    // steps up to the first that cannot be taken), and goes on writing in
-    // it; how many of its steps were taken. Needs the base's text. When
-    // the rebuilding fails (memory), the failure is thrown, the left
-    // journal stays on disk as it was and nothing more is written.
+    // Takes over a left journal's rebuilt work as the document (its base,
+    // then its steps up to the first that could not be taken) and goes on
+    // writing in that journal (work rebuilt on the file as it is now: in a
+    // new journal over that file, the left one removed); how many of its
+    // steps were taken. When taking it over fails (memory), the failure is
+    // thrown, the left journal stays on disk as it was and nothing more is
+    // written.
+    std::size_t Restore(LeftJournal left, RebuiltWork work);
+    // Both at once: RebuildLeftWork, then Restore.
     std::size_t Restore(LeftJournal left);
 
     // Whether a journal is being written, its file and its size.
@@ -101,6 +142,7 @@ public:
     std::string TakeFailure();
 
 private:
+    friend RebuiltWork RebuildLeftWork(const LeftJournal&, const Progress&, RebuildBase);
     void Replaced(std::size_t pos, std::size_t removed, std::string_view inserted, bool typing,
                   bool joined) noexcept override;
     void TextSet(std::size_t old_length) noexcept override;
