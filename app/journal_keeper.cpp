@@ -42,6 +42,7 @@ void JournalKeeper::TextIsFile(const std::filesystem::path& file, std::uint64_t 
 }
 
 void JournalKeeper::Discard() noexcept { journal_->Discard(); }
+void JournalKeeper::DropReplacedWork() noexcept { journal_->DropReplacedWork(); }
 
 std::size_t JournalKeeper::Restore(LeftJournal left, RebuiltWork work)
 {

@@ -55,6 +55,9 @@ public:
     void TextIsFile(const std::filesystem::path& file, std::uint64_t checksum);
     // The work is dropped or saved: the journal goes.
     void Discard() noexcept;
+    // The window closes: the journals of work an import replaced (kept
+    // while its undo history could bring it back) go too.
+    void DropReplacedWork() noexcept;
     // Takes over a left journal's rebuilt work as the document and goes on
     // writing it; how many of its steps were taken.
     std::size_t Restore(LeftJournal left, RebuiltWork work);

@@ -270,6 +270,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (!document_->Modified()) {
         journal_->Discard();
+        journal_->DropReplacedWork();
         event->accept();
         return;
     }
@@ -286,6 +287,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         break;
     }
     // Cancelled, or the save failed: the window and the text stay.
+    if (close)
+        journal_->DropReplacedWork();
     event->setAccepted(close);
 }
 

@@ -266,6 +266,13 @@ void RecoveryJournal::Sync() noexcept
     }
 }
 
+void RecoveryJournal::DropReplacedWork() noexcept
+{
+    for (const std::unique_ptr<JournalWriter>& kept : kept_)
+        kept->Remove();
+    kept_.clear();
+}
+
 void RecoveryJournal::Discard() noexcept
 {
     if (writer_) {
@@ -301,7 +308,22 @@ void RecoveryJournal::TextSet(std::size_t old_length) noexcept
 {
     switch (expected_) {
     case Expected::Base:
-        return;  // the journal goes with its base: SetFileBase follows
+        // A new base (SetFileBase follows): the work it replaced is kept.
+        if (writer_) {
+            try {
+                writer_->Sync();
+            } catch (const std::exception& failure) {
+                Fail(failure.what());
+            }
+            try {
+                kept_.push_back(std::move(writer_));
+            } catch (...) {
+                // no memory to keep it held: it stays on disk, to be offered
+            }
+            writer_.reset();
+        }
+        Reset();
+        return;
     case Expected::Command:
         Write([&] { return command_; });
         break;

@@ -591,6 +591,46 @@ TEST_F(JournalFile, LeftJournalIsRestoredAndWrittenOn)
     EXPECT_EQ(rebuilt.View(), now);
 }
 
+// Unsaved work that an import replaces stays recoverable: its journal is
+// kept, held while the program runs (the work is in its undo history), and
+// offered after a crash; a program that ends as it should drops it.
+TEST_F(JournalFile, WorkAnImportReplacedIsKeptUntilTheProgramEnds)
+{
+    const fs::path state = dir_ / "state";
+    const fs::path file = Write("imported.txt", "imported");
+    for (const bool crash : {true, false}) {
+        SCOPED_TRACE(crash);
+        fs::path replaced;
+        {
+            Document document;
+            RecoveryJournal journal(document, state);
+            document.Replace(0, 0, "old work", true);
+            replaced = journal.Path();
+            journal.ExpectBase();
+            document.SetText(LoadTextFile(file).TakeBytes());
+            journal.ExpectNothing();
+            document.MarkSaved();
+            journal.SetFileBase(file);
+            EXPECT_EQ(journal.ReplacedWorkKept(), 1u);
+            EXPECT_TRUE(JournalInUse(replaced));
+            EXPECT_EQ(LeftJournals(state), std::vector<fs::path>{});  // held: no other program offers it
+            document.Replace(0, 0, "x", true);  // work on the import: a journal of its own
+            EXPECT_NE(journal.Path(), replaced);
+            journal.Discard();
+            if (!crash)
+                journal.DropReplacedWork();
+        }
+        if (!crash) {
+            EXPECT_FALSE(fs::exists(replaced));
+            continue;
+        }
+        std::optional<LeftJournal> left = TakeLeftJournal(replaced);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(RebuildLeftWork(*left).document.View(), "old work");
+        left->file->Remove();
+    }
+}
+
 // A file base: a small text keeps a copy, used when the file changed since;
 // a large one is read back from its file, and a changed file then rebuilds
 // nothing as it was, never wrong bytes: only on the file as it is now,
@@ -728,31 +768,37 @@ TEST_F(JournalFile, KilledWorkIsRestored)
         for (std::size_t k = 0; k < seen; ++k)
             again.Play(script);
         const std::string told_text(const_cast<Document&>(again.Text()).View());
+        const std::size_t expected_told = again.Journal().ReplacedWorkKept() + again.Journal().Writing();
         const bool writing_told = again.Journal().Writing();
         again.Play(script);
         const std::string next_text(const_cast<Document&>(again.Text()).View());
+        const std::size_t expected_next = again.Journal().ReplacedWorkKept() + again.Journal().Writing();
         const bool writing_next = again.Journal().Writing();
 
+        // Its journals: the work's, if it had unsaved work, and those of
+        // work its imports replaced.
         const std::vector<fs::path> left = LeftJournals(state);
-        ASSERT_LE(left.size(), 1u) << run;
-        if (left.empty()) {  // nothing unsaved then
-            EXPECT_TRUE(!writing_told || !writing_next) << run;
-            continue;
+        ASSERT_TRUE(left.size() == expected_told || left.size() == expected_next) << run;
+        const bool current =
+            (writing_told && left.size() == expected_told) || (writing_next && left.size() == expected_next);
+        if (!current)
+            continue;  // nothing unsaved then
+        // One of them rebuilds the text of that step (or of the next).
+        bool found = false;
+        for (const fs::path& path : left) {
+            std::optional<LeftJournal> taken = TakeLeftJournal(path);
+            ASSERT_TRUE(taken) << run;
+            if (!taken->content.has_base) {  // killed while it started
+                EXPECT_FALSE(writing_told) << run;
+                found = true;
+                continue;
+            }
+            ASSERT_TRUE(taken->Restorable()) << run;
+            EXPECT_EQ(taken->content.problem, "") << run;
+            const std::string restored(RebuildLeftWork(*taken).document.View());
+            found = found || restored == told_text || restored == next_text;
         }
-        std::optional<LeftJournal> taken = TakeLeftJournal(left[0]);
-        ASSERT_TRUE(taken) << run;
-        if (!taken->content.has_base) {  // killed while it started
-            EXPECT_FALSE(writing_told) << run;
-            continue;
-        }
-        ASSERT_TRUE(taken->Restorable()) << run;
-        EXPECT_EQ(taken->content.problem, "") << run;
-        Document document;
-        RecoveryJournal journal(document, dir_ / "restored");
-        journal.Restore(std::move(*taken));
-        journal.Discard();
-        const std::string_view restored = document.View();
-        EXPECT_TRUE(restored == told_text || restored == next_text) << run << " after step " << seen;
+        EXPECT_TRUE(found) << run << " after step " << seen;
     }
 }
 #endif

@@ -99,6 +99,28 @@ private slots:
         QCOMPARE(JournalFiles().size(), 1);  // its own, over the file as it is now
     }
 
+    // Unsaved work an import replaces stays recoverable: its journal is
+    // kept, held while the window runs, and goes when it closes as it should.
+    void workAnImportReplacedIsKeptUntilTheWindowCloses()
+    {
+        Doc()->setFocus();
+        QTest::keyClicks(Doc(), QStringLiteral("old work"));
+        QCOMPARE(JournalFiles().size(), 1);
+        const QString replaced = JournalFiles().first();
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("imported.txt"));
+        WriteFile(file, "imported");
+        form->OpenFile(NativePath(file));
+        QCOMPARE(DocumentBytes(), QByteArray("imported"));
+        QCOMPARE(JournalFiles(), QStringList{replaced});
+        QVERIFY(JournalInUse(NativePath(replaced)));
+        Doc()->Undo();  // the work is in the undo history, as in the journal
+        QCOMPARE(DocumentBytes(), QByteArray("old work"));
+        Doc()->Redo();
+        QVERIFY(form->close());
+        QVERIFY(JournalFiles().isEmpty());
+    }
+
     // The journal follows the work: none while nothing is unsaved, one from
     // the first key typed (a command in it as the command, never its
     // result), none once the work is saved.

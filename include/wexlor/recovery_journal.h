@@ -121,6 +121,12 @@ public:
     void Sync() noexcept;
     // The work is dropped or saved: the journal goes, until the next change.
     void Discard() noexcept;
+    // Unsaved work that a new base (an import) replaced is not dropped: its
+    // journal stays on disk, held while this object lives (its work is in
+    // the document's undo history), so that a crash leaves it to be offered.
+    // The program ends as it should: they go.
+    void DropReplacedWork() noexcept;
+    std::size_t ReplacedWorkKept() const noexcept { return kept_.size(); }
 
     // Takes over a left journal's rebuilt work as the document (its base,
     // then its steps up to the first that could not be taken) and goes on
@@ -163,6 +169,7 @@ private:
     std::filesystem::path path_;
     JournalBase base_;
     std::unique_ptr<JournalWriter> writer_;
+    std::vector<std::unique_ptr<JournalWriter>> kept_;  // work replaced by an import
     Expected expected_ = Expected::Nothing;
     JournalStep command_;
     bool replaying_ = false;
