@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +34,7 @@
 
 #include "document_editor.h"
 #include "editor_access.h"
+#include "journal_keeper.h"
 #include "long_work.h"
 #include "main_window.h"
 #include "peak_memory.h"
@@ -418,6 +420,65 @@ void AnswerRows(Window& window, const fs::path& file, const std::string& size, s
     window.document->SetText(std::string());
 }
 
+// Recovery through the window of the left journal `left` (its work `work`):
+// the time until the question, the longest the window went without an
+// answer while 恢复 rebuilt the work, and from 取消 until the window is
+// ready at each phase (reading the base, its checksum, the steps made
+// again), the journal kept each time.
+void RecoveryRows(const fs::path& left, std::string_view work, const std::string& size, std::vector<Row>& rows)
+{
+    const fs::path offered = StateFolder() / "left.wxjournal";
+    auto recover = [&](double stop_at, double* question, double* ready) {
+        fs::copy_file(left, offered, fs::copy_options::overwrite_existing);
+        Window window;
+        LongWork* long_work = window.form.findChild<LongWork*>();
+        QElapsedTimer clock;
+        QElapsedTimer since_stop;
+        bool stopped = false;
+        QTimer answer;
+        answer.setInterval(1);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (stop_at >= 0 && !stopped && long_work->Running() && long_work->DoneFraction() > stop_at) {
+                stopped = true;
+                since_stop.start();
+                long_work->Stop();
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (question && *question < 0)
+                *question = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("恢复"))
+                    button->click();
+        });
+        answer.start();
+        clock.start();
+        const double longest = LongestWithoutAnswer([&] { window.form.Start({}); });
+        if (ready)
+            *ready = stopped ? static_cast<double>(since_stop.nsecsElapsed()) / 1e9 : 1e9;
+        if (stop_at < 0 && window.document->Text() != work)
+            std::printf("the restored text is not the work\n");
+        if (stop_at >= 0 && (!window.document->IsEmpty() || !fs::exists(offered)))
+            std::printf("a stopped recovery changed the document or dropped the journal\n");
+        window.form.findChild<JournalKeeper*>()->Discard();
+        return longest;
+    };
+    double question = -1;
+    const double longest = recover(-1, &question, nullptr);
+    std::printf("recovery of %s: the question after %.3f s; longest without an answer %.3f s\n", size.c_str(), question,
+                longest);
+    rows.push_back({"recovery " + size + ": start until the question (s)", question, 0.5});
+    rows.push_back({"longest without an answer (s), recovery " + size, longest, 0.1});
+    for (const auto& [phase, at] : {std::pair{"reading", 0.05}, std::pair{"checksum", 0.3}, std::pair{"steps", 0.7}}) {
+        double ready = 0;
+        recover(at, nullptr, &ready);
+        std::printf("from 取消 until ready, recovery of %s, %s: %.3f s\n", size.c_str(), phase, ready);
+        rows.push_back({std::string("from 取消 until ready (s), recovery ") + size + ", " + phase, ready, 0.2});
+    }
+    fs::remove(offered);
+}
+
 // The scale rows (scripts/bench.sh, not CI): typing at the end of 1 GB of
 // real-looking text against 1 MB of it; the first key after Ctrl+End; the
 // window's answer after an import of 1 GB.
@@ -500,9 +561,12 @@ int Scale(int argc, char* argv[])
                 Document imported;
                 importing = Seconds([&] { imported.SetText(LoadTextFile(file).TakeBytes()); });
             }
-            fs::remove_all(left);
             std::printf("restoring 1 GB with 10,000 steps: %.2f s, importing it: %.2f s\n", restore, importing);
-            rows.push_back({"restore 1 GB with 10,000 steps / import of 1 GB", restore / importing, 1.5});
+            // The restore reads and checks its base too (it used to be read
+            // before the question, outside this figure).
+            rows.push_back({"restore 1 GB, 10,000 steps, base read / import 1 GB", restore / importing, 1.5});
+            RecoveryRows(journals.at(0), journaled.document->Text(), "1 GB", rows);
+            fs::remove_all(left);
         }  // its journal stays, and goes with the state folder
         fs::remove(file);
     }

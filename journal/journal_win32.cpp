@@ -31,9 +31,10 @@ int OpenLocked(const std::filesystem::path& path, int* fd)
     return 0;
 }
 
-// Windows keeps the folder's entry with the file's own flush, and the
-// folder under the user's profile is the user's: a folder or journal is
-// the user's own when it is what it says (no link, no reparse point).
+// The C runtime cannot sync a folder on Windows (NTFS journals the entry
+// itself), and the folder under the user's profile is the user's: a folder
+// or journal is the user's own when it is what it says (no link, no
+// reparse point).
 bool OwnFolder(const std::filesystem::path& folder)
 {
     std::error_code ec;

@@ -37,20 +37,20 @@ std::string NameBytes(const fs::path& path)
 
 fs::path NameOf(const std::string& bytes) { return fs::path(std::u8string(bytes.begin(), bytes.end())); }
 
-// The text a file base began with, read from the file as it is now: as
-// the import makes it (up to a zero byte), or byte for byte (a saved file);
-// none when neither is what it was.
-std::optional<std::string> FileAsItWas(const JournalBase& base, const Progress& progress)
+// The text a file base began with, read from the file as it is now and
+// its lines found: as the import makes it (up to a zero byte), or byte for
+// byte (a saved file); none when neither is what it was.
+std::optional<PreparedText> FileAsItWas(const JournalBase& base, const Progress& progress)
 {
     try {
         const fs::path file = NameOf(base.file);
-        std::string imported = ImportTextFile(file, progress.Part(0, 2)).text.TakeBytes();
-        imported.resize(std::min(imported.find('\0'), imported.size()));
-        if (JournalChecksum(imported, progress.Part(1, 2)) == base.checksum)
+        PreparedText imported = Document::Prepare(
+            ImportTextFile(file, progress.Part(0, 3), ZeroSearch::ByScan).text.TakeBytes(), progress.Part(1, 3));
+        if (JournalChecksum(imported.View(), progress.Part(2, 3)) == base.checksum)
             return imported;
         std::string bytes = ReadTextFile(file).content;
         if (bytes.size() == base.file_size && JournalChecksum(bytes) == base.checksum)
-            return bytes;
+            return Document::Prepare(std::move(bytes));
     } catch (const FileError&) {
         // gone, or unreadable: changed, as far as the journal can tell
     }
@@ -141,22 +141,22 @@ RebuiltWork RebuildLeftWork(const LeftJournal& left, const Progress& progress, R
     const Progress reading = progress.Part(0, 2);
     const Progress replaying = progress.Part(1, 2);
     RebuiltWork work;
-    std::optional<std::string> text;
+    std::optional<PreparedText> text;
     if (base.kind == JournalBase::Kind::Snapshot) {
-        text = base.text;
+        text = Document::Prepare(base.text);
     } else if (how == RebuildBase::AsItWas) {
         if (!left.base_changed)
             text = FileAsItWas(base, reading);
         if (!text && left.has_copy)
-            text = base.text;
+            text = Document::Prepare(base.text);
         if (!text)
             throw FileError("The file \"" + base.file +
                             "\" has changed since the work began, and the recovery journal keeps no copy of it");
     } else {
         const fs::path file = NameOf(base.file);
-        std::string now = ImportTextFile(file, reading.Part(0, 2)).text.TakeBytes();
-        now.resize(std::min(now.find('\0'), now.size()));
-        work.new_base_ = FileBase(file, now, JournalChecksum(now, reading.Part(1, 2)));
+        PreparedText now = Document::Prepare(
+            ImportTextFile(file, reading.Part(0, 3), ZeroSearch::ByScan).text.TakeBytes(), reading.Part(1, 3));
+        work.new_base_ = FileBase(file, now.View(), JournalChecksum(now.View(), reading.Part(2, 3)));
         work.on_changed_file = true;
         text = std::move(now);
     }
