@@ -5,10 +5,23 @@
 # started on a virtual display and a screenshot taken of it, then the
 # package purged and none of its files left. As root; takes some minutes
 # (the root and Qt are downloaded). Makes the package first if there is none.
-#   bash scripts/test-package.sh [PACKAGE.deb]
+# --if-possible: a machine where a root cannot be made (not root, no
+# mounts allowed) skips the test, saying so, instead of failing.
+#   bash scripts/test-package.sh [--if-possible] [PACKAGE.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ "${1:-}" = --if-possible ]; then
+  shift
+  probe=$(mktemp -d)
+  if [ "$(id -u)" != 0 ] || ! mount -t tmpfs none "$probe" 2>/dev/null; then
+    rmdir "$probe"
+    echo "test-package: skipped: a root cannot be made here (root and mounts are needed)"
+    exit 0
+  fi
+  umount "$probe"
+  rmdir "$probe"
+fi
 deb=${1:-$(ls build/release/wexlor_*.deb 2>/dev/null | head -1 || true)}
 if [ -z "$deb" ]; then
   bash scripts/package.sh
@@ -24,6 +37,7 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\/debian\)$/\1/p' /etc/apt/sources.list.d/debi
 mirror=${mirror:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /var/tmp/wexlor-pristine.XXXXXX)
+chmod 755 "$root"  # apt downloads as its own user
 display=:$((150 + RANDOM % 100))
 xvfb=
 cleanup() {
