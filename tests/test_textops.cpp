@@ -188,6 +188,46 @@ TEST(ReplaceAndCount, ResultsHaveRoomToGrow)
         EXPECT_TRUE(TypingAtTheEndKeepsTheBlock(std::move(result).TakeBytes())) << name;
 }
 
+// Find sees the occurrences Replace replaces: never one that begins inside
+// a character, across lines and at the text's edges, the source's own line
+// breaks matched as bytes; the next from a character start, the previous
+// along Replace's scan from the start.
+TEST(Find, NextAndPreviousAreTheOccurrencesReplaceReplaces)
+{
+    const std::size_t npos = std::string_view::npos;
+    struct Case {
+        const char* name;
+        std::string text, source;
+        std::size_t from, next;
+        std::size_t before, previous;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"at the start",                "abcab",                    "ab",      0, 0,    5, 3},
+        {"at the end",                  "xxab",                     "ab",      1, 2,    4, 2},
+        {"none after",                  "abxx",                     "ab",      1, npos, 0, npos},
+        {"across a line break",         "a\r\nb\r\nc",              "\r\nc",   0, 4,    7, 4},
+        {"the source's own line break", "a\nb\r\nb",                "\r\nb",   0, 3,    6, 3},
+        {"never inside a character",    "\xB0\xA1\xB0\xA1",          "\xA1\xB0", 0, npos, 4, npos},
+        {"a character found whole",     "a\xB0\xA1\xB0\xA1",         "\xB0\xA1", 1, 1,    5, 3},
+        {"a trail byte that is ASCII",  "\x81\x41\x41",              "A",       0, 2,    3, 2},
+        {"overlaps: Replace's scan",    "aaaa",                     "aa",      1, 1,    4, 2},
+        {"an empty source",             "abc",                      "",        0, npos, 3, npos},
+        {"from the end",                "abc",                      "c",       3, npos, 3, 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindNext(c.text, c.source, c.from), c.next) << c.name;
+        EXPECT_EQ(FindPrevious(c.text, c.source, c.before), c.previous) << c.name;
+    }
+    // Every occurrence, next by next from the start, is Replace's.
+    const std::string text = "\xB0\xA1\xB0\xA1 \xA1\xB0\xA1 abab\r\n\xA1\xB0";
+    std::size_t visited = 0;
+    for (std::size_t p = FindNext(text, "\xA1\xB0", 0); p != npos; p = FindNext(text, "\xA1\xB0", p + 2))
+        ++visited;
+    EXPECT_EQ(visited, Count(text, "\xA1\xB0"));
+}
+
 TEST(ReplaceAndCount, CountMessageInsertsTheSourceAsItStands)
 {
     EXPECT_EQ(CountMessage(3, "a\r\n%d\"%s").bytes(), "\xB9\xB2\xD5\xD2\xB5\xBD 3 \xB8\xF6 \"a\r\n%d\"%s\"");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "overwrite.h"
 #include "simd.h"
@@ -138,17 +139,22 @@ private:
 // every candidate falls across a character boundary. With a progress, the
 // search goes a step of the text at a time (an occurrence across a step's
 // end is found in that step) and tells how far it got between them.
+// The search may begin at `start` (a character start), and stops early
+// when on_match returns false.
 template <class OnMatch>
-void ForEachOccurrence(std::string_view text, std::string_view source, OnMatch on_match, const Progress& progress = {})
+void ForEachOccurrence(std::string_view text, std::string_view source, OnMatch on_match, const Progress& progress = {},
+                       std::size_t start = 0)
 {
     const std::size_t len = source.size();
     const std::size_t n = text.size();
-    if (len != 0) {
+    if (len != 0 && start <= n) {
         const Finder finder(source);
         LeadByteUnitCursor cursor(text);
+        if (start > 0)
+            cursor.Restart(start);
         const std::size_t step = progress ? Progress::kStep : n;
-        std::size_t next_report = step;
-        std::size_t from = 0;
+        std::size_t next_report = start + std::min(step, n - start);
+        std::size_t from = start;
         while (from + len <= n) {
             if (from >= next_report) {
                 progress.Tell(from, n);
@@ -160,7 +166,12 @@ void ForEachOccurrence(std::string_view text, std::string_view source, OnMatch o
             if (p == std::string_view::npos) {
                 from = window_end;
             } else if (cursor.IsStart(p)) {
-                on_match(p);
+                if constexpr (std::is_same_v<decltype(on_match(p)), bool>) {
+                    if (!on_match(p))
+                        return;
+                } else {
+                    on_match(p);
+                }
                 from = p + len;
                 cursor.Restart(from);
             } else {
@@ -305,6 +316,34 @@ std::size_t Count(std::string_view text, std::string_view source, const Progress
     ForEachOccurrence(
         text, source, [&n](std::size_t) { ++n; }, progress);
     return n;
+}
+
+std::size_t FindNext(std::string_view text, std::string_view source, std::size_t from, const Progress& progress)
+{
+    std::size_t found = std::string_view::npos;
+    ForEachOccurrence(
+        text, source,
+        [&found](std::size_t p) {
+            found = p;
+            return false;
+        },
+        progress, from);
+    return found;
+}
+
+std::size_t FindPrevious(std::string_view text, std::string_view source, std::size_t before, const Progress& progress)
+{
+    std::size_t found = std::string_view::npos;
+    ForEachOccurrence(
+        text, source,
+        [&found, before](std::size_t p) {
+            if (p >= before)
+                return false;
+            found = p;
+            return true;
+        },
+        progress);
+    return found;
 }
 
 NarrowText CountMessage(std::size_t count, std::string_view source)

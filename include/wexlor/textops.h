@@ -50,6 +50,16 @@ std::size_t Replace(std::string_view text, std::string_view source, std::string_
 // The number of occurrences Replace would replace.
 std::size_t Count(std::string_view text, std::string_view source, const Progress& progress = {});
 
+// Find, as Replace sees the occurrences (so that what a search shows is
+// what a replace would touch): the first occurrence that begins at or after
+// `from`, which counts as a character start (the caret's place, or the end
+// of the occurrence found before), or npos.
+std::size_t FindNext(std::string_view text, std::string_view source, std::size_t from, const Progress& progress = {});
+// The last of Replace's occurrences that begins before `before`, or npos.
+// It takes the text from its start: on a large text, beside the window.
+std::size_t FindPrevious(std::string_view text, std::string_view source, std::size_t before,
+                         const Progress& progress = {});
+
 // The count message: 共找到 <n> 个 "<source>", with the source inserted as it
 // stands (line breaks, % signs and quotes are plain characters).
 NarrowText CountMessage(std::size_t count, std::string_view source);
