@@ -139,7 +139,10 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setClipRect(event->rect());  // rows outside it are not drawn
     const int row_height = layout_.RowHeight();
-    const bool show_selection = HasSelection() && hasFocus();
+    // The selection hides without the focus, but for a match the find bar
+    // found while the focus is in it (in the inactive colours).
+    const bool show_selection = HasSelection() && (hasFocus() || selection_shown_without_focus_);
+    const QPalette::ColorGroup selection_colours = hasFocus() ? QPalette::Active : QPalette::Inactive;
     const std::size_t selection_begin = control_.CurrentSelection().Begin();
     const std::size_t selection_end = control_.CurrentSelection().End();
     // Hex marks as Scintilla shows control characters: small light digits
@@ -158,8 +161,8 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
             const std::size_t to = std::min(selection_end, place.end) - place.begin;
             range.start = piece->Unit(from);
             range.length = piece->Unit(to) - range.start;
-            range.format.setBackground(palette().brush(QPalette::Highlight));
-            range.format.setForeground(palette().brush(QPalette::HighlightedText));
+            range.format.setBackground(palette().brush(selection_colours, QPalette::Highlight));
+            range.format.setForeground(palette().brush(selection_colours, QPalette::HighlightedText));
             selections.append(range);
         }
         painter.setRenderHint(QPainter::Antialiasing);
@@ -263,6 +266,12 @@ void DocumentEditor::AfterChange(const Document::Change& change)
 void DocumentEditor::InsertText(const QString& text, bool typing) { control_.InsertText(text, typing); }
 void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret) { control_.SetSelection(anchor, caret); }
 void DocumentEditor::SelectAll() { control_.SelectAll(); }
+
+void DocumentEditor::ShowSelectionWithoutFocus(bool shown)
+{
+    selection_shown_without_focus_ = shown;
+    viewport()->update();
+}
 void DocumentEditor::Undo() { control_.Undo(); }
 void DocumentEditor::Redo() { control_.Redo(); }
 void DocumentEditor::Cut() { control_.Cut(); }

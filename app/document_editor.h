@@ -75,6 +75,9 @@ public:
     std::size_t Anchor() const noexcept { return control_.CurrentSelection().anchor; }
     void SetSelection(std::size_t anchor, std::size_t caret);
     void SelectAll();
+    // The selection hides while the editor has no focus, unless shown so
+    // (the find bar's match, while the focus is in the bar).
+    void ShowSelectionWithoutFocus(bool shown);
     bool HasSelection() const noexcept { return control_.HasSelection(); }
     // How many characters (a CR LF one) lie before pos, and where character
     // number `index` starts: positions as screen readers count them.
@@ -143,6 +146,7 @@ private:
     void SetTop(EditorLayout::Row top);
 
     QRect CaretRect() const;
+    bool selection_shown_without_focus_ = false;
     void Forward(QEvent* event);
 
     // Document::Watcher: the layout and screen readers follow each change.

@@ -17,6 +17,7 @@
 #include "editor.h"
 #include "editor_access.h"
 #include "file_commands.h"
+#include "find_bar.h"
 #include "input_gate.h"
 #include "journal_keeper.h"
 #include "long_work.h"
@@ -119,6 +120,8 @@ void MainWindow::CreateParts()
     document_commands_ = std::make_unique<DocumentCommands>(context, source_, replacement_);
     file_commands_ = std::make_unique<FileCommands>(context);
     recovery_ = std::make_unique<RecoveryOffer>(context);
+    find_bar_ = new FindBar(context);
+    line_bar_ = new LineBar(context);
 
     availability_timer_ = new QTimer(this);
     availability_timer_->setObjectName(QStringLiteral("Timer1"));
@@ -159,6 +162,10 @@ void MainWindow::AddShortcuts()
     };
     shortcut("Ctrl+O", [this] { Run([this] { ImportChosenFile(); }); });
     shortcut("Ctrl+S", [this] { Run([this] { SaveDocument(); }); });  // does nothing on an empty document
+    shortcut("Ctrl+F", [this] { find_bar_->Open(); });
+    shortcut("F3", [this] { Run([this] { find_bar_->FindNext(); }); });
+    shortcut("Shift+F3", [this] { Run([this] { find_bar_->FindPrevious(); }); });
+    shortcut("Ctrl+G", [this] { line_bar_->Open(); });
     shortcut("Ctrl+Q", [this] { close(); });
     shortcut("Ctrl+W", [this] { close(); });
     import_button_->setToolTip(QStringLiteral("导入文件 (Ctrl+O)"));

@@ -8,6 +8,8 @@
 // - ResultNotice: what the last command did, told to screen readers too;
 // - JournalKeeper and RecoveryOffer: the recovery journal of unsaved work,
 //   and the work that programs which died left;
+// - FindBar and LineBar: find (Ctrl+F, F3, Shift+F3) and go to line
+//   (Ctrl+G), bars over the document;
 // - the close questions (close_questions.h).
 // Itself it keeps the availability rule (the six document commands are
 // available exactly while the document is non-empty, checked every 90 ms),
@@ -33,6 +35,8 @@ class FileCommands;
 class JournalKeeper;
 class LongWork;
 class RecoveryOffer;
+class FindBar;
+class LineBar;
 class ResultNotice;
 class TextEditor;
 
@@ -107,6 +111,8 @@ private:
     std::unique_ptr<DocumentCommands> document_commands_;
     std::unique_ptr<FileCommands> file_commands_;
     std::unique_ptr<RecoveryOffer> recovery_;
+    FindBar* find_bar_;
+    LineBar* line_bar_;
 
     // The window is placed again once a window manager has given it its frame.
     bool placed_with_frame_ = false;

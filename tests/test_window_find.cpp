@@ -1,0 +1,118 @@
+// Find (Ctrl+F, F3, Shift+F3) and go to line (Ctrl+G): the bars over the
+// document, driven by keys as a user drives them.
+// The window, driven for real on the offscreen platform.
+#include <QLabel>
+#include <QSpinBox>
+
+#include "qt_text.h"
+#include "window_test.h"
+
+class FindTest : public WindowTest {
+    Q_OBJECT
+
+    QLineEdit* Field() const { return form->findChild<QLineEdit*>(QStringLiteral("FindText")); }
+    QString Notice() const
+    {
+        return QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
+            ->text(QAccessible::Name);
+    }
+    QPair<std::size_t, std::size_t> Selected() const { return {Doc()->Anchor(), Doc()->Caret()}; }
+
+private slots:
+    // Ctrl+F opens the bar with the selection in it; Enter and F3 go from
+    // match to match as 替换 sees them (never inside a character), wrapping
+    // round with a word; Shift+F3 goes back; the count is shown; Esc closes
+    // the bar and gives the focus back to the document.
+    void findGoesFromMatchToMatch()
+    {
+        // 啊 is B0 A1; "\xA1\xB0" across two of them is no character of the text.
+        TypeDocument("ab \xB0\xA1\xB0\xA1 ab\r\nxab");
+        Doc()->setFocus();
+        Doc()->SetSelection(0, 2);  // "ab"
+        QTest::keyClick(Doc(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(Field()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), Field());
+        QCOMPARE(Field()->text(), QStringLiteral("ab"));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{8, 10}));
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("FindCount"))->text(), QStringLiteral("共 3 处"));
+        {
+            // The match shows while the focus stays in the bar.
+            const QImage image = Doc()->viewport()->grab().toImage();
+            const QColor highlight = Doc()->palette().color(QPalette::Inactive, QPalette::Highlight);
+            bool shown = false;
+            for (int x = 0; x < image.width() && !shown; ++x)
+                shown = image.pixelColor(x, 1) == highlight;
+            QVERIFY(shown);
+        }
+        QTest::keyClick(Field(), Qt::Key_F3);
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{13, 15}));
+        QTest::keyClick(Field(), Qt::Key_F3);  // round to the first
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{0, 2}));
+        QCOMPARE(Notice(), QStringLiteral("已到文末，从开头继续查找。"));
+        QTest::keyClick(Field(), Qt::Key_F3, Qt::ShiftModifier);  // back round to the last
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{13, 15}));
+        QCOMPARE(Notice(), QStringLiteral("已到开头，从文末继续查找。"));
+
+        Field()->setText(QStringLiteral("\uFF01"));  // not in the text
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{13, 15}));
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("FindCount"))->text(), QStringLiteral("没有找到"));
+        QVERIFY(Notice().startsWith(QStringLiteral("没有找到")));
+        // Half of one character and half of the next: no match.
+        Field()->setText(wexlor::FromUnits(NarrowToEditor("\xA1\xB0")));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("FindCount"))->text(), QStringLiteral("没有找到"));
+
+        QTest::keyClick(Field(), Qt::Key_Escape);
+        QVERIFY(!Field()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Doc()));
+        // F3 with the bar closed: the last search again.
+        Field()->setText(QStringLiteral("ab"));
+        Doc()->SetSelection(0, 0);
+        QTest::keyClick(Doc(), Qt::Key_F3);
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{0, 2}));
+    }
+
+    // On a large text the search runs beside the window, and finds the same.
+    void findOnALargeTextRunsBesideTheWindow()
+    {
+        QByteArray text = QByteArray("\xB5\xDA\xD2\xBB\xD0\xD0 abc\r\n").repeated((8 << 20) / 12);
+        text += "needle";
+        TypeDocument(text);
+        QTest::keyClick(Doc(), Qt::Key_F, Qt::ControlModifier);
+        Field()->setText(QStringLiteral("needle"));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        const std::size_t at = static_cast<std::size_t>(text.size()) - 6;
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{at, at + 6}));
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("FindCount"))->text(), QStringLiteral("共 1 处"));
+    }
+
+    // Ctrl+G shows the caret's line; Enter puts the caret at the start of
+    // the line typed; Esc closes the bar.
+    void goToLine()
+    {
+        TypeDocument("one\r\ntwo\nthree\rfour");
+        Doc()->setFocus();
+        Doc()->SetSelection(6, 6);  // in "two"
+        QTest::keyClick(Doc(), Qt::Key_G, Qt::ControlModifier);
+        auto* line = form->findChild<QSpinBox*>(QStringLiteral("GoToLineNumber"));
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->value(), 2);
+        QCOMPARE(line->maximum(), 4);
+        line->clear();
+        QTest::keyClicks(line, QStringLiteral("4"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{15, 15}));
+        QVERIFY(!line->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Doc()));
+        QTest::keyClick(Doc(), Qt::Key_G, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!line->isVisible());
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{15, 15}));
+    }
+};
+
+WEXLOR_WINDOW_TEST_MAIN(FindTest)
+
+#include "test_window_find.moc"
