@@ -103,8 +103,31 @@ void DocumentEditor::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+void DocumentEditor::SetZoom(int percent)
+{
+    percent = std::clamp(percent, kLeastZoom, kMostZoom);
+    if (percent == zoom_percent_)
+        return;
+    if (unzoomed_points_ <= 0)
+        unzoomed_points_ = font().pointSizeF();
+    zoom_percent_ = percent;
+    QFont zoomed = font();
+    zoomed.setPointSizeF(unzoomed_points_ * percent / 100.0);
+    setFont(zoomed);  // laid out anew, as for any change of font
+    EnsureCaretVisible();
+    emit zoomChanged(percent);
+}
+
 void DocumentEditor::wheelEvent(QWheelEvent* event)
 {
+    if (event->modifiers() & Qt::ControlModifier) {
+        // Ctrl+wheel zooms, a step a notch.
+        const int notches = event->angleDelta().y() / 120;
+        if (notches != 0)
+            ZoomBy(notches);
+        event->accept();
+        return;
+    }
     const int notches = event->angleDelta().y() / 40;  // three rows a notch of 120
     if (notches == 0) {
         event->ignore();

@@ -78,6 +78,17 @@ public:
     // The selection hides while the editor has no focus, unless shown so
     // (the find bar's match, while the focus is in the bar).
     void ShowSelectionWithoutFocus(bool shown);
+
+    // Zoom of the text (Ctrl+wheel here; the window's Ctrl++, Ctrl+-,
+    // Ctrl+0): a percentage of the font the editor was given, from 50 to
+    // 400 in steps of 10; kept while the window lives.
+    void SetZoom(int percent);
+    void ZoomBy(int steps) { SetZoom(zoom_percent_ + steps * kZoomStep); }
+    void ResetZoom() { SetZoom(100); }
+    int ZoomPercent() const noexcept { return zoom_percent_; }
+    static constexpr int kLeastZoom = 50;
+    static constexpr int kMostZoom = 400;
+    static constexpr int kZoomStep = 10;
     bool HasSelection() const noexcept { return control_.HasSelection(); }
     // How many characters (a CR LF one) lie before pos, and where character
     // number `index` starts: positions as screen readers count them.
@@ -111,6 +122,7 @@ public:
 
 signals:
     void textChanged();
+    void zoomChanged(int percent);
     // Text that entered held `count` characters code page 936 lacks, each
     // written as '?'.
     void questionMarksWritten(qsizetype count);
@@ -147,6 +159,8 @@ private:
 
     QRect CaretRect() const;
     bool selection_shown_without_focus_ = false;
+    int zoom_percent_ = 100;
+    double unzoomed_points_ = 0;  // the font's size at 100 %, once zoomed
     void Forward(QEvent* event);
 
     // Document::Watcher: the layout and screen readers follow each change.

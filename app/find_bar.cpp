@@ -32,8 +32,7 @@ QPushButton* BarButton(QWidget* bar, const QString& text, const char* name, cons
 
 }  // namespace
 
-DocumentBar::DocumentBar(const CommandContext& context, const char* object_name)
-    : QWidget(context.window), c_(context)
+DocumentBar::DocumentBar(const CommandContext& context, const char* object_name) : QWidget(context.window), c_(context)
 {
     setObjectName(QLatin1String(object_name));
     setAttribute(Qt::WA_StyledBackground);
@@ -89,7 +88,8 @@ void FindBar::Open()
     // The selection, when it lies within a line, is what one looks for.
     const Selection selection = c_.document->CurrentSelection();
     if (selection.Begin() != selection.End() && selection.End() - selection.Begin() <= 1000) {
-        const std::string_view text = c_.document->Text().substr(selection.Begin(), selection.End() - selection.Begin());
+        const std::string_view text =
+            c_.document->Text().substr(selection.Begin(), selection.End() - selection.Begin());
         if (text.find_first_of("\r\n") == std::string_view::npos)
             field_->setText(FromUnits(NarrowToEditor(text)));
     }

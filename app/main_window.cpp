@@ -140,6 +140,8 @@ void MainWindow::Wire()
     for (const auto& [button, command] : bindings)
         connect(button, &QPushButton::clicked, this,
                 [this, command = command] { Run([this, command] { (this->*command)(); }); });
+    connect(document_, &DocumentEditor::zoomChanged, this,
+            [this](int percent) { notice_->Tell(QStringLiteral("缩放 %1%").arg(percent)); });
     // Text that entered the document with characters GBK lacks says so.
     connect(document_, &DocumentEditor::questionMarksWritten, this, [this](qsizetype count) {
         notice_->Tell(QStringLiteral("已写入 %1 个“?”，代替 GBK 无法表示的字符。").arg(count));
@@ -166,6 +168,10 @@ void MainWindow::AddShortcuts()
     shortcut("F3", [this] { Run([this] { find_bar_->FindNext(); }); });
     shortcut("Shift+F3", [this] { Run([this] { find_bar_->FindPrevious(); }); });
     shortcut("Ctrl+G", [this] { line_bar_->Open(); });
+    shortcut("Ctrl++", [this] { document_->ZoomBy(1); });
+    shortcut("Ctrl+=", [this] { document_->ZoomBy(1); });
+    shortcut("Ctrl+-", [this] { document_->ZoomBy(-1); });
+    shortcut("Ctrl+0", [this] { document_->ResetZoom(); });
     shortcut("Ctrl+Q", [this] { close(); });
     shortcut("Ctrl+W", [this] { close(); });
     import_button_->setToolTip(QStringLiteral("导入文件 (Ctrl+O)"));

@@ -111,6 +111,33 @@ private slots:
         QVERIFY(!line->isVisible());
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{15, 15}));
     }
+
+    // Zoom: Ctrl++ and Ctrl+- in steps of 10 % of the stored size, Ctrl+wheel
+    // too, Ctrl+0 back to it; the rows grow with it; each step is told.
+    void zoomKeepsTheStoredSizeAsItsHundred()
+    {
+        TypeDocument("\xD6\xD0\xCE\xC4 text");
+        Doc()->setFocus();
+        const qreal stored = Doc()->font().pointSizeF();
+        const QRect row = *Doc()->CharBox(0);
+        QTest::keyClick(Doc(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(Doc(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(Doc()->ZoomPercent(), 120);
+        QCOMPARE(Doc()->font().pointSizeF(), stored * 1.2);
+        QVERIFY(Doc()->CharBox(0)->height() > row.height());
+        QCOMPARE(Notice(), QStringLiteral("缩放 120%"));
+        QWheelEvent wheel(QPointF(10, 10), Doc()->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Doc()->viewport(), &wheel);
+        QCOMPARE(Doc()->ZoomPercent(), 110);
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(Doc(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(Doc()->ZoomPercent(), DocumentEditor::kLeastZoom);
+        QTest::keyClick(Doc(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(Doc()->ZoomPercent(), 100);
+        QCOMPARE(Doc()->font().pointSizeF(), stored);
+        QCOMPARE(Doc()->CharBox(0)->height(), row.height());
+    }
 };
 
 WEXLOR_WINDOW_TEST_MAIN(FindTest)
