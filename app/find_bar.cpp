@@ -85,6 +85,9 @@ FindBar::FindBar(const CommandContext& context) : DocumentBar(context, "FindBar"
 
 void FindBar::Open()
 {
+    // Focused first, then filled: a screen reader takes the focus to the
+    // field before it hears of its text and selection.
+    Show(field_);
     // The selection, when it lies within a line, is what one looks for.
     const Selection selection = c_.document->CurrentSelection();
     if (selection.Begin() != selection.End() && selection.End() - selection.Begin() <= 1000) {
@@ -94,7 +97,6 @@ void FindBar::Open()
             field_->setText(FromUnits(NarrowToEditor(text)));
     }
     field_->selectAll();
-    Show(field_);
 }
 
 void FindBar::Find(bool forward)
@@ -146,9 +148,12 @@ void FindBar::Find(bool forward)
     }
     c_.document->SetSelection(found, found + source.size());
     count_->setText(QStringLiteral("共 %1 处").arg(count));
-    if (wrapped)
-        c_.notice->Tell(forward ? QStringLiteral("已到文末，从开头继续查找。")
-                                : QStringLiteral("已到开头，从文末继续查找。"));
+    // Told to screen readers too: how many, where the caret went, and a wrap.
+    const QString where =
+        QStringLiteral("共 %1 处，在第 %2 行。").arg(count).arg(c_.document->Model().LineOf(found) + 1);
+    c_.notice->Tell(!wrapped  ? where
+                    : forward ? QStringLiteral("已到文末，从开头继续查找。") + where
+                              : QStringLiteral("已到开头，从文末继续查找。") + where);
 }
 
 LineBar::LineBar(const CommandContext& context) : DocumentBar(context, "GoToLine")
@@ -178,9 +183,9 @@ void LineBar::Open()
     const Document& document = c_.document->Model();
     line_->setRange(1, static_cast<int>(std::min<std::size_t>(document.LineCount(), INT_MAX)));
     line_->setSuffix(QStringLiteral(" / %1").arg(document.LineCount()));
+    Show(line_);
     line_->setValue(static_cast<int>(std::min<std::size_t>(document.LineOf(c_.document->Caret()) + 1, INT_MAX)));
     line_->selectAll();
-    Show(line_);
 }
 
 void LineBar::Go()

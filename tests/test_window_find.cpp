@@ -47,12 +47,13 @@ private slots:
         }
         QTest::keyClick(Field(), Qt::Key_F3);
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{13, 15}));
+        QCOMPARE(Notice(), QStringLiteral("共 3 处，在第 2 行。"));
         QTest::keyClick(Field(), Qt::Key_F3);  // round to the first
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{0, 2}));
-        QCOMPARE(Notice(), QStringLiteral("已到文末，从开头继续查找。"));
+        QCOMPARE(Notice(), QStringLiteral("已到文末，从开头继续查找。共 3 处，在第 1 行。"));
         QTest::keyClick(Field(), Qt::Key_F3, Qt::ShiftModifier);  // back round to the last
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{13, 15}));
-        QCOMPARE(Notice(), QStringLiteral("已到开头，从文末继续查找。"));
+        QCOMPARE(Notice(), QStringLiteral("已到开头，从文末继续查找。共 3 处，在第 2 行。"));
 
         Field()->setText(QStringLiteral("\uFF01"));  // not in the text
         QTest::keyClick(Field(), Qt::Key_Return);

@@ -172,6 +172,14 @@ def main():
         check(any("转成大写" in s for s in said), "Tab to 转成大写: its name (%r)" % said)
         said = press("space", "已转成大写")
         check(any("已转成大写" in s for s in said), "转成大写 pressed: its result is said (%r)" % said)
+        # A search: the bar's field is named, and where the match is, is said.
+        said = press("ctrl+f", "查找")
+        check(any("查找" in s for s in said), "Ctrl+F: the find field is said (%r)" % said)
+        subprocess.run(["xdotool", "type", "--delay", "50", "HELLO"], check=True)
+        quiet()
+        said = press("Return", "共 1 处")
+        check(any("共 1 处" in s and "第 2 行" in s for s in said), "Enter: the count and the line are said (%r)" % said)
+        press("Escape")
         process.kill()
         process.wait()
 
