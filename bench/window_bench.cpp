@@ -34,6 +34,7 @@
 
 #include "document_editor.h"
 #include "editor_access.h"
+#include "find_bar.h"
 #include "journal_keeper.h"
 #include "long_work.h"
 #include "main_window.h"
@@ -403,6 +404,21 @@ void AnswerRows(Window& window, const fs::path& file, const std::string& size, s
     const fs::path saved = file.parent_path() / (file.filename().string() + ".saved");
     row("save", [&] { SaveAs(window, saved); });
     fs::remove(saved);
+    // A search from the window (F3) through the whole text, which lacks the
+    // string: its count and its search, beside the window, against Count
+    // alone on the same text.
+    {
+        window.document->SetSelection(0, 0);
+        window.form.findChild<QLineEdit*>(QStringLiteral("FindText"))->setText(QStringLiteral("needle"));
+        FindBar* bar = window.form.findChild<FindBar*>();
+        double found = 0;
+        const double longest = LongestWithoutAnswer([&] { found = Seconds([&] { bar->FindNext(); }); });
+        const std::string_view text = window.document->Text();
+        const double counted = Seconds([&] { (void)Count(text, "needle"); });
+        std::printf("find through %s: %.3f s from the window, Count alone %.3f s\n", size.c_str(), found, counted);
+        rows.push_back({"longest without an answer (s), find " + size, longest, 0.1});
+        rows.push_back({"find from the window (search + count) / Count alone, " + size, found / counted, 2.5});
+    }
     // 取消 during a listing (the longest command): until the window is
     // ready again, the result thrown away.
     {
