@@ -15,6 +15,7 @@
 #include <climits>
 
 #include "document_accessible.h"
+#include "wexlor/textops.h"
 
 namespace wexlor {
 
@@ -178,6 +179,19 @@ void DocumentEditor::paintEvent(QPaintEvent* event)
         const Pieces::Place place = layout_.PieceIndex().At(index);
         const EditorLayout::PieceRef piece = layout_.LaidOut(place);
         QList<QTextLayout::FormatRange> selections;
+        if (!highlighted_.empty() && place.end - place.begin >= highlighted_.size()) {
+            // The find bar's matches in this piece (as 替换 finds them, the
+            // piece's start counting as a character start).
+            const std::string bytes = document_.Bytes(place.begin, place.end - place.begin);
+            for (std::size_t at = FindNext(bytes, highlighted_, 0); at != std::string::npos;
+                 at = FindNext(bytes, highlighted_, at + highlighted_.size())) {
+                QTextLayout::FormatRange range;
+                range.start = piece->Unit(at);
+                range.length = piece->Unit(at + highlighted_.size()) - range.start;
+                range.format.setBackground(kMatchColour);
+                selections.append(range);
+            }
+        }
         if (show_selection && selection_begin < place.end && selection_end > place.begin) {
             QTextLayout::FormatRange range;
             const std::size_t from = std::max(selection_begin, place.begin) - place.begin;
@@ -289,6 +303,14 @@ void DocumentEditor::AfterChange(const Document::Change& change)
 void DocumentEditor::InsertText(const QString& text, bool typing) { control_.InsertText(text, typing); }
 void DocumentEditor::SetSelection(std::size_t anchor, std::size_t caret) { control_.SetSelection(anchor, caret); }
 void DocumentEditor::SelectAll() { control_.SelectAll(); }
+
+void DocumentEditor::HighlightMatches(std::string source)
+{
+    if (source == highlighted_)
+        return;
+    highlighted_ = std::move(source);
+    viewport()->update();
+}
 
 void DocumentEditor::ShowSelectionWithoutFocus(bool shown)
 {

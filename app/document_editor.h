@@ -21,6 +21,7 @@
 // pasting and every command that writes the text can be undone.
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QString>
 #include <QTextLayout>
 #include <cstdint>
@@ -78,6 +79,10 @@ public:
     // The selection hides while the editor has no focus, unless shown so
     // (the find bar's match, while the focus is in the bar).
     void ShowSelectionWithoutFocus(bool shown);
+    // The occurrences of `source` in view are marked (the find bar's
+    // search, while it shows); empty: none.
+    void HighlightMatches(std::string source);
+    static constexpr QColor kMatchColour{255, 226, 122};
 
     // Zoom of the text (Ctrl+wheel here; the window's Ctrl++, Ctrl+-,
     // Ctrl+0): a percentage of the font the editor was given, from 50 to
@@ -159,6 +164,7 @@ private:
 
     QRect CaretRect() const;
     bool selection_shown_without_focus_ = false;
+    std::string highlighted_;
     int zoom_percent_ = 100;
     double unzoomed_points_ = 0;  // the font's size at 100 %, once zoomed
     void Forward(QEvent* event);

@@ -58,6 +58,7 @@ void DocumentBar::Close()
 {
     hide();
     c_.document->ShowSelectionWithoutFocus(false);
+    c_.document->HighlightMatches({});
     c_.document->setFocus();
 }
 
@@ -138,6 +139,7 @@ void FindBar::Find(bool forward)
             }))
             return;
     }
+    c_.document->HighlightMatches(std::string(source.view()));
     counted_source_ = std::string(source.view());
     counted_version_ = version;
     count_value_ = count;

@@ -122,6 +122,8 @@ void MainWindow::CreateParts()
     recovery_ = std::make_unique<RecoveryOffer>(context);
     find_bar_ = new FindBar(context);
     line_bar_ = new LineBar(context);
+    notice_->StayAbove(find_bar_);
+    notice_->StayAbove(line_bar_);
 
     availability_timer_ = new QTimer(this);
     availability_timer_->setObjectName(QStringLiteral("Timer1"));

@@ -1,5 +1,7 @@
 #include "result_notice.h"
 
+#include <algorithm>
+
 #include <QTimer>
 
 #include "reader_announcement.h"
@@ -29,7 +31,10 @@ void ResultNotice::Tell(const QString& message)
     hide();
     setText(message);
     setAccessibleName(message);
-    const QRect area(over_->mapTo(parentWidget(), QPoint(0, 0)), over_->size());
+    QRect area(over_->mapTo(parentWidget(), QPoint(0, 0)), over_->size());
+    for (const QWidget* bar : bars_)
+        if (bar->isVisible())
+            area.setBottom(std::min(area.bottom(), bar->geometry().top() - 1 + kMargin));
     const QSize size = sizeHint().boundedTo(area.size() - QSize(2 * kMargin, 2 * kMargin));
     setGeometry(
         QRect(area.bottomRight() - QPoint(size.width() + kMargin, size.height() + kMargin) + QPoint(1, 1), size));

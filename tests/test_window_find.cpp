@@ -36,6 +36,10 @@ private slots:
         QTest::keyClick(Field(), Qt::Key_Return);
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{8, 10}));
         QCOMPARE(form->findChild<QLabel*>(QStringLiteral("FindCount"))->text(), QStringLiteral("共 3 处"));
+        // The notice stands above the bar, leaving its buttons free.
+        QVERIFY(!form->findChild<QWidget*>(QStringLiteral("ResultNotice"))
+                     ->geometry()
+                     .intersects(form->findChild<QWidget*>(QStringLiteral("FindBar"))->geometry()));
         {
             // The match shows while the focus stays in the bar.
             const QImage image = Doc()->viewport()->grab().toImage();
@@ -44,6 +48,12 @@ private slots:
             for (int x = 0; x < image.width() && !shown; ++x)
                 shown = image.pixelColor(x, 1) == highlight;
             QVERIFY(shown);
+            // The other matches in view are marked.
+            bool marked = false;
+            for (int y = 0; y < image.height() && !marked; ++y)
+                for (int x = 0; x < image.width() && !marked; ++x)
+                    marked = image.pixelColor(x, y) == DocumentEditor::kMatchColour;
+            QVERIFY(marked);
         }
         QTest::keyClick(Field(), Qt::Key_F3);
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{13, 15}));
@@ -67,6 +77,12 @@ private slots:
 
         QTest::keyClick(Field(), Qt::Key_Escape);
         QVERIFY(!Field()->isVisible());
+        {
+            const QImage image = Doc()->viewport()->grab().toImage();  // the marks go with the bar
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    QVERIFY(image.pixelColor(x, y) != DocumentEditor::kMatchColour);
+        }
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Doc()));
         // F3 with the bar closed: the last search again.
         Field()->setText(QStringLiteral("ab"));
