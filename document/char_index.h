@@ -22,7 +22,7 @@ public:
     // How close together the known starts lie.
     static constexpr std::size_t kGap = 1024;
 
-    explicit CharIndex(const TextBuffer& text) noexcept : text_(text) {}
+    explicit CharIndex(const TextBuffer& text) : text_(text) {}  // its partitioning allocates
 
     struct KnownStart {
         std::size_t pos;

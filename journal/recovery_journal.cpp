@@ -24,8 +24,11 @@ std::time_t LastWritten(const fs::path& path)
     const fs::file_time_type when = fs::last_write_time(path, ec);
     if (ec)
         return 0;
-    const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-        when - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    // The file clock's own conversion: the same file time gives the same
+    // seconds at every call (a conversion through the two clocks' "now"
+    // wanders, and did across a second on Windows).
+    const auto system =
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when));
     return std::chrono::system_clock::to_time_t(system);
 }
 

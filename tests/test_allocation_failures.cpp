@@ -212,7 +212,15 @@ TEST(AllocationFailures, AFailedRestoreLeavesTheLeftJournalWhole)
         g_left = -1;
         if (restored) {
             EXPECT_EQ(d.View(), work);
+        } else if (d.Empty()) {
+            // It failed while the work was rebuilt beside the document: the
+            // document and its journal are as they were, and go on.
+            ++failures;
+            EXPECT_EQ(journal.TakeFailure(), "") << n;
+            ASSERT_EQ(ReadJournalBytes(left), bytes) << n;
         } else {
+            // It failed while the document took the work over: it may hold
+            // part of it, so nothing more is written.
             ++failures;
             EXPECT_NE(journal.TakeFailure(), "") << n;
             EXPECT_FALSE(journal.Writing()) << n;

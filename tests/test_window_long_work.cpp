@@ -84,9 +84,19 @@ private slots:
                                       cancel->mapTo(form.get(), cancel->rect().center()));
             }
         });
-        during.start();
-        Button("Button4")->click();  // 转成ASCII
-        during.stop();
+        // A fast machine (Wine's, say) may end the work before the window
+        // has painted: then it is undone and run again.
+        for (int attempt = 0; attempt < 5 && !painted; ++attempt) {
+            if (attempt > 0) {
+                QVERIFY(DocumentBytes() != before);
+                Doc()->Undo();
+                QVERIFY(DocumentBytes() == before);
+                shown = false;
+            }
+            during.start();
+            Button("Button4")->click();  // 转成ASCII
+            during.stop();
+        }
         QVERIFY(shown);
         QVERIFY(answered);
         QVERIFY(painted);
