@@ -17,10 +17,10 @@
 #include <functional>
 #include <utility>
 
-#include "application.h"
-#include "dialogs.h"
-#include "main_window.h"
-#include "skin.h"
+#include "window/application.h"
+#include "window/dialogs.h"
+#include "window/main_window.h"
+#include "window/skin.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "overwrite.h"
 #include "peak_memory.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/support/overwrite.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
 

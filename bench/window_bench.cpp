@@ -32,17 +32,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "document_editor.h"
-#include "editor_access.h"
-#include "find_bar.h"
-#include "journal_keeper.h"
-#include "long_work.h"
-#include "main_window.h"
+#include "bars/find_bar.h"
+#include "editor/document_editor.h"
+#include "editor/editor_access.h"
+#include "long_work/long_work.h"
 #include "peak_memory.h"
+#include "recovery/journal_keeper.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
+#include "window/main_window.h"
 
 using namespace wexlor;
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "cp936_tables.h"
-#include "narrow_code.h"
-#include "overwrite.h"
-#include "simd.h"
+#include "wexlor/narrow_code.h"
+#include "wexlor/support/overwrite.h"
+#include "wexlor/support/simd.h"
 
 namespace wexlor {
 namespace {

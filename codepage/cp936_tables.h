@@ -4,14 +4,12 @@
 
 #include <cstdint>
 
+#include "wexlor/narrow_code.h"  // kUnitToNarrow
+
 namespace wexlor::cp936 {
 
 // UTF-16 unit of the double-byte code (lead, trail), lead 0x81..0xFE and
 // trail 0x40..0xFF, at [(lead - 0x81) * 192 + (trail - 0x40)]; 0 = unassigned.
 extern const std::uint16_t kDoubleToUnit[126 * 192];
-
-// Code of a UTF-16 unit: below 0x100 one byte, else two bytes with the lead
-// byte in the high half. Units without a code give 0x3F ('?').
-extern const std::uint16_t kUnitToNarrow[65536];
 
 }  // namespace wexlor::cp936

@@ -1,11 +1,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "files_platform.h"
 #include "journal_file.h"
 #include "journal_seam.h"
 #include "wexlor/journal.h"
 #include "wexlor/textfile.h"
+#include "wexlor/write_all.h"
 
 namespace wexlor {
 

@@ -20,13 +20,13 @@
 #include <optional>
 #include <random>
 
-#include "document_accessible.h"
-#include "document_editor.h"
-#include "editor_access.h"
-#include "main_window.h"
+#include "editor/document_editor.h"
+#include "editor/editor_access.h"
+#include "reader/document_accessible.h"
 #include "screen_reader_bridge.h"
-#include "skin.h"
 #include "wexlor/codepage936.h"
+#include "window/main_window.h"
+#include "window/skin.h"
 
 using namespace wexlor;
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "qt_text.h"
+#include "editor/qt_text.h"
 #include "window_test.h"
 
 class FindTest : public WindowTest {

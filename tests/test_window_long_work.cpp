@@ -7,33 +7,37 @@
 class LongWorkTest : public WindowTest {
     Q_OBJECT
 
-    // 200 MB of CR LF lines.
-    static QByteArray BigText()
+    // A text of CR LF lines just large enough to run beside the window;
+    // tests hold its work (HeldWork) for as long as they need it running.
+    static QByteArray BigText(qsizetype size = LongWork::kBesideFrom + (1 << 20))
     {
         const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc\r\n");
-        return line.repeated((200 << 20) / line.size());
+        return line.repeated(size / line.size());
     }
 
-    // `timer` clicks 取消 as soon as the panel shows (at once).
-    void PressCancelOnceThePanelShows(QTimer& timer)
+    // `timer` clicks 取消 as soon as the panel shows while `held` holds the
+    // work, then lets it go on to hear the stop.
+    void PressCancelOnceThePanelShows(QTimer& timer, HeldWork& held)
     {
         auto* work = form->findChild<LongWork*>();
         work->SetPanelDelay(0);
         auto* cancel = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
         timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this, work, cancel] {
-            if (work->Panel()->isVisible())
+        connect(&timer, &QTimer::timeout, this, [this, work, cancel, &held] {
+            if (work->Panel()->isVisible() && held.Held()) {
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                   cancel->mapTo(form.get(), cancel->rect().center()));
+                held.Release();
+            }
         });
         timer.start();
     }
 
 private slots:
-    // Long work (a listing of 200 MB) runs beside the window: the window
-    // paints and answers a screen reader meanwhile, a click on a command is
-    // dropped, and 取消 (or Esc) stops it with the document, its undo and
-    // its save point as they were.
+    // Long work (a listing, held at its first report) runs beside the
+    // window: the window paints and answers a screen reader meanwhile, a
+    // click on a command is dropped, and 取消 (or Esc) stops it with the
+    // document, its undo and its save point as they were.
     void longWorkRunsBesideTheWindowAndStops_data()
     {
         QTest::addColumn<bool>("escape");
@@ -45,20 +49,21 @@ private slots:
     {
         QFETCH(bool, escape);
         const QByteArray line("\xB5\xDA\xD2\xBB\xD0\xD0\xD6\xD0\xCE\xC4 abc ABC\n");
-        const QByteArray before = line.repeated((200 << 20) / line.size());
+        const QByteArray before = line.repeated((LongWork::kBesideFrom + (1 << 20)) / line.size());
         TypeDocument(before);
         Doc()->MarkSaved();
         Invoke("UpdateAvailability");
         auto* work = form->findChild<LongWork*>();
         QVERIFY(work);
         work->SetPanelDelay(0);
+        HeldWork held(work);
 
         bool shown = false, painted = false, answered = false;
         EventCounter paints(Doc()->viewport(), QEvent::Paint);
         QTimer during;
         during.setInterval(5);
         connect(&during, &QTimer::timeout, this, [&] {
-            if (!work->Panel()->isVisible())
+            if (!work->Panel()->isVisible() || !held.Held())
                 return;
             if (!shown) {  // the first tick with the panel: ask for a paint, a reader's question, a click
                 shown = true;
@@ -82,21 +87,12 @@ private slots:
                 else
                     QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                       cancel->mapTo(form.get(), cancel->rect().center()));
+                held.Release();
             }
         });
-        // A fast machine (Wine's, say) may end the work before the window
-        // has painted: then it is undone and run again.
-        for (int attempt = 0; attempt < 5 && !painted; ++attempt) {
-            if (attempt > 0) {
-                QVERIFY(DocumentBytes() != before);
-                Doc()->Undo();
-                QVERIFY(DocumentBytes() == before);
-                shown = false;
-            }
-            during.start();
-            Button("Button4")->click();  // 转成ASCII
-            during.stop();
-        }
+        during.start();
+        Button("Button4")->click();  // 转成ASCII
+        during.stop();
         QVERIFY(shown);
         QVERIFY(answered);
         QVERIFY(painted);
@@ -108,6 +104,25 @@ private slots:
                  QStringLiteral("已停止转成ASCII，什么也没有改变。"));
         Doc()->Undo();  // the step before it: the text typed, no step of the stopped command
         QVERIFY(Doc()->IsEmpty());
+    }
+
+    // Real work of some size, not held: it runs beside the window and its
+    // result is the core's, one step of undo.
+    void realWorkBesideTheWindowGivesTheCoresResult()
+    {
+        const QByteArray before = BigText(24 << 20);
+        TypeDocument(before);
+        Doc()->MarkSaved();
+        auto* work = form->findChild<LongWork*>();
+        bool ran_beside = false;
+        work->SetReportHook([&](std::uint64_t, std::uint64_t) { ran_beside = true; });
+        const auto no_hook = qScopeGuard([work] { work->SetReportHook(nullptr); });
+        Button("Button2")->click();  // 转成大写
+        QVERIFY(ran_beside);
+        QVERIFY(DocumentBytes() == Bytes(ToUpperCase(std::string_view(before.constData(), before.size()))));
+        QVERIFY(Doc()->Modified());
+        Doc()->Undo();
+        QVERIFY(DocumentBytes() == before);
     }
 
     // A stop in the last phase of a work (the result's lines found, the
@@ -129,14 +144,17 @@ private slots:
         auto* long_work = form->findChild<LongWork*>();
         long_work->SetPanelDelay(0);
         auto* cancel = long_work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        HeldWork held(long_work, from);  // at the first report of the last phase
         bool clicked = false;
         QTimer timer;
-        timer.setInterval(1);
+        timer.setInterval(5);
         connect(&timer, &QTimer::timeout, this, [&] {
-            if (!clicked && long_work->Panel()->isVisible() && long_work->DoneFraction() > from) {
+            if (!clicked && long_work->Panel()->isVisible() && held.Held()) {
                 clicked = true;
+                QVERIFY(long_work->DoneFraction() > from);
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                   cancel->mapTo(form.get(), cancel->rect().center()));
+                held.Release();
             }
         });
         const QByteArray before("\xB5\xDA\xD2\xBB abc");
@@ -169,8 +187,9 @@ private slots:
     // A stopped import keeps the document that was there.
     void stoppedImportKeepsTheDocument()
     {
+        HeldWork held(form->findChild<LongWork*>());
         QTimer cancel;
-        PressCancelOnceThePanelShows(cancel);
+        PressCancelOnceThePanelShows(cancel, held);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("big.txt"));
         WriteFile(file, BigText());
@@ -183,8 +202,9 @@ private slots:
     // the document still unsaved.
     void stoppedSaveLeavesTheOldFile()
     {
+        HeldWork held(form->findChild<LongWork*>());
         QTimer cancel;
-        PressCancelOnceThePanelShows(cancel);
+        PressCancelOnceThePanelShows(cancel, held);
         QTemporaryDir dir;
         TypeDocument(BigText());
         const QString saved = dir.filePath(QStringLiteral("saved.txt"));
@@ -245,13 +265,15 @@ private slots:
         QCOMPARE(DocumentBytes(), QByteArray(1 << 20, 'A'));
         QCOMPARE(shows.count, 0);
 
-        TypeDocument(QByteArray(200 << 20, 'a'));
+        const QByteArray large(LongWork::kBesideFrom + (1 << 20), 'a');
+        TypeDocument(large);
         Doc()->MarkSaved();
+        HeldWork held(work);
         QString asked;
         QTimer during;
         during.setInterval(5);
         connect(&during, &QTimer::timeout, this, [&] {
-            if (!work->Panel()->isVisible() || !asked.isEmpty())
+            if (!work->Panel()->isVisible() || !held.Held() || !asked.isEmpty())
                 return;
             asked = QStringLiteral("?");
             WhenModalOpens<QMessageBox>([&](QWidget* modal) {
@@ -262,6 +284,7 @@ private slots:
                         button->click();
             });
             form->close();
+            held.Release();
         });
         during.start();
         Button("Button4")->click();
@@ -269,7 +292,7 @@ private slots:
         QCOMPARE(asked, QStringLiteral("正在工作。要停止它并关闭窗口吗？"));
         QCOMPARE(shows.count, 1);
         QTRY_VERIFY(!form->isVisible());  // unchanged: closed without a question
-        QCOMPARE(DocumentBytes(), QByteArray(200 << 20, 'a'));
+        QVERIFY(DocumentBytes() == large);
     }
 };
 

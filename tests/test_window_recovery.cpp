@@ -26,13 +26,17 @@ class RecoveryTest : public WindowTest {
         auto* work = form->findChild<LongWork*>();
         work->SetPanelDelay(0);
         auto* cancel_button = work->Panel()->findChild<QPushButton*>(QStringLiteral("LongWorkCancel"));
+        std::optional<HeldWork> held;
+        if (cancel)
+            held.emplace(work);  // until 取消 is clicked
         QString asked;
         QTimer answer;
         answer.setInterval(1);
         connect(&answer, &QTimer::timeout, [&] {
-            if (cancel && work->Panel()->isVisible()) {
+            if (cancel && work->Panel()->isVisible() && held->Held()) {
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                   cancel_button->mapTo(form.get(), cancel_button->rect().center()));
+                held->Release();
                 return;
             }
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -50,13 +54,13 @@ class RecoveryTest : public WindowTest {
 
 private slots:
     // The question comes at once, from the journal alone; 恢复 rebuilds the
-    // work beside the window (a 100 MB file read and checked), and 取消
+    // work beside the window (a file over 4 MB read and checked), and 取消
     // there keeps the journal for the next start, as 以后再说 does.
     void restoringRunsBesideTheWindowAndStops()
     {
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("large.txt"));
-        WriteFile(file, QByteArray("\xB5\xDA\xD2\xBB\xD0\xD0 abc\n").repeated((100 << 20) / 12));
+        WriteFile(file, QByteArray("\xB5\xDA\xD2\xBB\xD0\xD0 abc\n").repeated((5 << 20) / 12));
         const std::filesystem::path left = LeaveWorkOver(file);
         const QString asked = AnswerRecovery(QStringLiteral("恢复"), true);
         QVERIFY2(asked.contains(QStringLiteral("large.txt")), qPrintable(asked));

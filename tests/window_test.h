@@ -27,7 +27,10 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #ifdef Q_OS_WIN
 #include <windows.h>  // before the other system headers, which need it
 
@@ -36,23 +39,23 @@
 #include <winver.h>
 #endif
 
-#include "application.h"
-#include "dialogs.h"
-#include "document_editor.h"
-#include "editor_access.h"
-#include "journal_keeper.h"
-#include "long_work.h"
-#include "main_window.h"
-#include "reader_announcement.h"
+#include "editor/document_editor.h"
+#include "editor/editor_access.h"
+#include "long_work/long_work.h"
+#include "long_work/work_panel.h"
+#include "reader/reader_announcement.h"
+#include "recovery/journal_keeper.h"
 #include "save_seam.h"
 #include "screen_reader_bridge.h"
-#include "skin.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/journal.h"
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "wexlor/textops.h"
-#include "work_panel.h"
+#include "window/application.h"
+#include "window/dialogs.h"
+#include "window/main_window.h"
+#include "window/skin.h"
 
 using namespace wexlor;
 
@@ -64,6 +67,54 @@ struct SeenBox {
     QString text;
     QMessageBox::StandardButtons buttons;
     QWidget* parent = nullptr;
+};
+
+// Holds long work at its first report past `from` (a fraction of the
+// whole work, 0 for the first report) until Release() or the end of its
+// scope: the test does what it does while work runs, as long as it needs,
+// on a text of a few megabytes. Only that report waits; the others pass.
+class HeldWork {
+public:
+    explicit HeldWork(LongWork* work, double from = -1.0) : work_(work)
+    {
+        work_->SetReportHook([this, from](std::uint64_t done, std::uint64_t total) {
+            std::unique_lock lock(mutex_);
+            if (released_ || total == 0 || static_cast<double>(done) <= from * static_cast<double>(total))
+                return;
+            held_ = true;
+            changed_.wait(lock, [this] { return released_; });
+        });
+    }
+    ~HeldWork()
+    {
+        Release();
+        work_->SetReportHook(nullptr);  // the work has ended: nothing calls it any more
+    }
+    HeldWork(const HeldWork&) = delete;
+    HeldWork& operator=(const HeldWork&) = delete;
+
+    // The work waits at its report.
+    bool Held()
+    {
+        const std::lock_guard lock(mutex_);
+        return held_ && !released_;
+    }
+    // It goes on (a stop asked meanwhile is heard at that report).
+    void Release()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    LongWork* work_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
 };
 
 // Calls `answer` with the next modal widget once it is open. The returned

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "files_platform.h"
-#include "narrow_code.h"
-#include "overwrite.h"
-#include "simd.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/narrow_code.h"
 #include "wexlor/progress.h"
+#include "wexlor/support/overwrite.h"
+#include "wexlor/support/simd.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {

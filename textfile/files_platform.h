@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "wexlor/write_all.h"
+
 namespace wexlor::files {
 
 namespace fs = std::filesystem;
@@ -39,10 +41,7 @@ bool SeekToStart(int fd);
 int CloseFd(int fd);
 
 // ---- writing (per system) -------------------------------------------------------
-// All of `bytes` written at the descriptor's position, over interrupted and
-// short writes: 0, or the error (ENOSPC when the system takes no more). The
-// save's and the recovery journal's one write loop.
-int WriteAll(int fd, std::string_view bytes);
+// WriteAll (wexlor/write_all.h) is the write loop, per system too.
 
 // An open descriptor (or -1), closed on every way out.
 class UniqueFd {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "files_platform.h"
-#include "overwrite.h"
+#include "wexlor/support/overwrite.h"
 #include "wexlor/textfile.h"
 
 namespace wexlor {

@@ -9,10 +9,10 @@
 #include <string>
 #include <type_traits>
 
-#include "overwrite.h"
-#include "simd.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/progress.h"
+#include "wexlor/support/overwrite.h"
+#include "wexlor/support/simd.h"
 
 namespace wexlor {
 namespace {

@@ -1,0 +1,35 @@
+#include "commands/close_questions.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace wexlor {
+
+bool AskToStopWorkAndClose(QWidget* window)
+{
+    QMessageBox box(QMessageBox::Question, window->windowTitle(), QStringLiteral("正在工作。要停止它并关闭窗口吗？"),
+                    QMessageBox::NoButton, window);
+    QPushButton* stop = box.addButton(QStringLiteral("停止并关闭"), QMessageBox::AcceptRole);
+    QPushButton* go_on = box.addButton(QStringLiteral("继续工作"), QMessageBox::RejectRole);
+    box.setDefaultButton(go_on);
+    box.setEscapeButton(go_on);
+    box.exec();
+    return box.clickedButton() == stop;
+}
+
+UnsavedAnswer AskAboutUnsavedChanges(QWidget* window)
+{
+    QMessageBox box(QMessageBox::Question, window->windowTitle(), QStringLiteral("文档已修改。关闭前要保存吗？"),
+                    QMessageBox::NoButton, window);
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return UnsavedAnswer::Save;
+    return box.clickedButton() == discard ? UnsavedAnswer::Discard : UnsavedAnswer::Cancel;
+}
+
+}  // namespace wexlor

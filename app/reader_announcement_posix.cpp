@@ -1,7 +1,0 @@
-#include "reader_announcement.h"
-
-namespace wexlor {
-
-bool AnnounceToWindowsReaders(QWidget*, const QString&) { return false; }
-
-}  // namespace wexlor
