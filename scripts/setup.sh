@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 googletest
   openbox x11-utils xdotool dbus at-spi2-core python3-pyatspi orca speech-dispatcher
   ibus ibus-libpinyin fcitx5 fcitx5-pinyin fcitx5-frontend-qt6
-  nsis unzip imagemagick acl
+  nsis unzip imagemagick acl ccache
 )
 
 missing=()

@@ -3,8 +3,13 @@
 # debootstrap from Debian's archive, the package installed there with apt
 # (its dependencies from the archive), `wexlor --version` run, the window
 # started on a virtual display and a screenshot taken of it, then the
-# package purged and none of its files left. As root; takes some minutes
-# (the root and Qt are downloaded). Makes the package first if there is none.
+# package purged and none of its files left. As root. Makes the package
+# first if there is none.
+# The pristine root is made once and kept (in $WEXLOR_PACKAGE_CACHE,
+# /var/cache/wexlor-package-test), as a tarball unpacked anew for each run,
+# and made again only when what it is made from changes: the archive's
+# release file as this machine last read it, the suite and the variant.
+# The packages apt downloads into it are kept there too.
 # --if-possible: a machine where a root cannot be made (not root, no
 # mounts allowed) skips the test, saying so, instead of failing.
 #   bash scripts/test-package.sh [--if-possible] [PACKAGE.deb]
@@ -36,13 +41,20 @@ done
 mirror=$(sed -n 's/^URIs: *\([^ ]*\/debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
 mirror=${mirror:-http://deb.debian.org/debian}
 
+cache=${WEXLOR_PACKAGE_CACHE:-/var/cache/wexlor-package-test}
+mkdir -p "$cache/archives/partial"
+suite=bookworm
+variant=minbase
+release=$(cat /var/lib/apt/lists/*_dists_${suite}_InRelease 2>/dev/null | sha256sum | cut -c1-16)
+pristine=$cache/pristine-$suite-$variant-$(echo "$mirror $release" | sha256sum | cut -c1-16).tar
+
 root=$(mktemp -d /var/tmp/wexlor-pristine.XXXXXX)
 chmod 755 "$root"  # apt downloads as its own user
 display=:$((150 + RANDOM % 100))
 xvfb=
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  for mount in tmp/.X11-unix dev/pts dev proc; do
+  for mount in var/cache/apt/archives tmp/.X11-unix dev/pts dev proc; do
     mountpoint -q "$root/$mount" && umount -l "$root/$mount"
   done
   rm -rf "$root"
@@ -51,13 +63,24 @@ trap cleanup EXIT
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 fail() { echo "test-package: FAILED: $*" >&2; exit 1; }
 
-echo "== a pristine Debian 12 (minbase) from $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
-  { tail -20 "$root.debootstrap.log"; fail "debootstrap"; }
-rm -f "$root.debootstrap.log"
+if [ -f "$pristine" ]; then
+  echo "== a pristine Debian 12 ($variant), kept: $pristine"
+else
+  echo "== a pristine Debian 12 ($variant) from $mirror"
+  debootstrap --variant=$variant $suite "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
+    { tail -20 "$root.debootstrap.log"; rm -f "$root.debootstrap.log"; fail "debootstrap"; }
+  rm -f "$root.debootstrap.log"
+  rm -f "$cache"/pristine-*.tar  # roots made from what has changed since
+  tar -C "$root" -cf "$pristine.new" . && mv "$pristine.new" "$pristine"
+  rm -rf "$root"
+  mkdir -m 755 "$root"
+fi
+tar -C "$root" -xf "$pristine"
+chmod 755 "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
+mount --bind "$cache/archives" "$root/var/cache/apt/archives"
 cp "$deb" "$root/tmp/"
 
 echo "== apt-get install ./$(basename "$deb")"

@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the format check;
-# core and window under the address and undefined-behaviour sanitizers with
-# a short fuzzing run of each fuzz target; the core once more without SSE2
-# (the plain fallbacks); everything built for Windows (MinGW-w64) and run
-# under Wine (the core alone where no Qt for Windows can be had); then the
-# whole project in the dev build (GCC); the work beside the window (long
-# work, a recovery, the frozen document, the two-half line scan) under the
-# thread sanitizer; last, the Debian package, made, checked by lintian and
-# tried on a pristine Debian 12 root.
+# Installs what is missing, builds, and runs every test:
+#   format   the house style;
+#   asan     core and window under the address and undefined-behaviour
+#            sanitizers: every test program, the desktop tests (a real
+#            screen reader, input methods, a kill while it works, the
+#            window manager) and a short run of each fuzz target;
+#   plain    the core once more without SSE2 (the plain fallbacks);
+#   windows  everything built for Windows (MinGW-w64) and run under Wine
+#            (windows-cross, the core alone, where no Qt for Windows can
+#            be had);
+#   tsan     the work beside the window (long work, a recovery, the frozen
+#            document, the two-half line scan) under the thread sanitizer;
+#   release  the program as it is packed, the tests that need a build
+#            without sanitizers (allocation failures), then the Debian
+#            package from that very build, checked by lintian and tried on
+#            a pristine Debian 12 root.
+# Tests of a preset run two at a time; the desktop tests one at a time.
+# Objects are kept by ccache between runs (CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+# ccache: paths below the checkout are hashed as relative ones, so that a
+# fresh clone elsewhere finds what an earlier one compiled; precompiled
+# headers are reused by their content.
+export CCACHE_BASEDIR=$PWD
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 
 bash scripts/check-format.sh
 
@@ -21,15 +37,17 @@ if ! reason=$(bash scripts/windows-qt.sh); then
 fi
 
 jobs=$(nproc)
-for preset in asan plain "$windows" dev tsan; do
+for preset in asan plain "$windows" tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset"
+  ctest --preset "$preset" -j "$jobs"
 done
 
-# The Debian package, checked by lintian, then installed on a pristine
-# Debian 12 root, run and purged.
-echo "== package"
+# The program as it is packed, and the package from that build.
+echo "== release"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target wexlor wexlor_debian_doc allocation_tests
+ctest --preset release -R '^allocation_tests$'
 bash scripts/package.sh
 bash scripts/test-package.sh --if-possible
