@@ -257,7 +257,7 @@ void Document::Replace(std::size_t pos, std::size_t count, std::string_view text
     d.RethrowWatcherFailure();
 }
 
-void Document::SetText(std::string text)
+void Document::SetText(std::string text, const TextOrigin& origin)
 {
     Impl& d = *impl_;
     d.RefuseChange();
@@ -276,13 +276,14 @@ void Document::SetText(std::string text)
     d.history.CompleteWhole(std::move(text), Length());
     d.history.Trim(Length());
     if (d.recorder)
-        d.recorder->TextSet(old_length);
+        d.recorder->TextSet(old_length, origin);
     d.RethrowWatcherFailure();
 }
 
-PreparedText Document::Prepare(std::string text, const Progress& progress)
+PreparedText Document::Prepare(std::string text, const Progress& progress, TextOrigin origin)
 {
     PreparedText prepared;
+    prepared.origin_ = std::move(origin);
     prepared.end_ = detail::LineIndex::Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
                                             prepared.starts_, &prepared.break_kinds_, progress);
     progress.Tell(text.size(), text.size());
@@ -302,7 +303,7 @@ void Document::SetText(PreparedText prepared)
     d.history.CompleteWhole(std::move(prepared.text_), Length());
     d.history.Trim(Length());
     if (d.recorder)
-        d.recorder->TextSet(old_length);
+        d.recorder->TextSet(old_length, prepared.origin_);
     d.RethrowWatcherFailure();
 }
 

@@ -256,11 +256,21 @@ std::size_t ReplayJournal(const std::vector<JournalStep>& steps, Document& docum
             document.Replace(static_cast<std::size_t>(step.pos), static_cast<std::size_t>(step.removed), step.bytes,
                              step.typing);
             break;
-        case JournalStep::Kind::Command:
+        case JournalStep::Kind::Command: {
             if (InfoOf(step.command).takes_strings && step.source.empty())
                 return applied;
-            document.SetText(RunTextCommand(step.command, document.View(), step.source, step.replacement).TakeBytes());
+            // A command on a large text takes long: a stop is heard at its
+            // reports too (each tells the replay where it stands again).
+            const Progress within = progress ? Progress([&](std::uint64_t, std::uint64_t) {
+                progress.Tell(applied, steps.size());
+                return true;
+            })
+                                             : Progress();
+            document.SetText(
+                RunTextCommand(step.command, document.View(), step.source, step.replacement, within).TakeBytes(),
+                TextOrigin::OfCommand(step.command, step.source, step.replacement));
             break;
+        }
         case JournalStep::Kind::Undo:
             if (!document.CanUndo())
                 return applied;

@@ -168,9 +168,7 @@ RebuiltWork RebuildLeftWork(const LeftJournal& left, const Progress& progress, R
         // nothing, gone before the document is handed over.
         RecoveryJournal counting(work.document, {});
         counting.replaying_ = true;
-        counting.expected_ = RecoveryJournal::Expected::Base;
-        work.document.SetText(std::move(*text));
-        counting.expected_ = RecoveryJournal::Expected::Nothing;
+        work.document.SetText(std::move(*text));  // the base, a file's text or a snapshot
         work.document.MarkSaved();
         counting.Reset();
         work.applied = ReplayJournal(left.content.steps, work.document, replaying);
@@ -207,19 +205,6 @@ void RecoveryJournal::SetFileBase(const fs::path& file, std::uint64_t checksum)
     base_ = FileBase(file, document_.View(), checksum);
     failed_ = false;
 }
-
-void RecoveryJournal::ExpectCommand(TextCommand command, std::string_view source, std::string_view replacement)
-{
-    command_ = JournalStep{};
-    command_.kind = JournalStep::Kind::Command;
-    command_.command = command;
-    command_.source = std::string(source);
-    command_.replacement = std::string(replacement);
-    expected_ = Expected::Command;
-}
-
-void RecoveryJournal::ExpectBase() noexcept { expected_ = Expected::Base; }
-void RecoveryJournal::ExpectNothing() noexcept { expected_ = Expected::Nothing; }
 
 fs::path RecoveryJournal::Path() const { return writer_ ? writer_->Path() : fs::path(); }
 std::uint64_t RecoveryJournal::Size() const noexcept { return writer_ ? writer_->Size() : 0; }
@@ -307,10 +292,10 @@ void RecoveryJournal::Replaced(std::size_t pos, std::size_t removed, std::string
     typing_open_ = typing;
 }
 
-void RecoveryJournal::TextSet(std::size_t old_length) noexcept
+void RecoveryJournal::TextSet(std::size_t old_length, const TextOrigin& origin) noexcept
 {
-    switch (expected_) {
-    case Expected::Base:
+    switch (origin.kind) {
+    case TextOrigin::Kind::File:
         // A new base (SetFileBase follows): the work it replaced is kept.
         if (writer_) {
             try {
@@ -327,10 +312,17 @@ void RecoveryJournal::TextSet(std::size_t old_length) noexcept
         }
         Reset();
         return;
-    case Expected::Command:
-        Write([&] { return command_; });
+    case TextOrigin::Kind::Command:
+        Write([&] {
+            JournalStep step;
+            step.kind = JournalStep::Kind::Command;
+            step.command = origin.command;
+            step.source = origin.source;
+            step.replacement = origin.replacement;
+            return step;
+        });
         break;
-    case Expected::Nothing:
+    case TextOrigin::Kind::Given:
         Write([&] {
             JournalStep step;
             step.removed = old_length;

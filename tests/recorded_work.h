@@ -64,9 +64,7 @@ public:
         case 10: {  // saved, or imported
             const std::filesystem::path file = folder_ / "file.txt";
             if (script.Byte() % 2 == 0) {
-                journal_.ExpectBase();
-                document_.SetText(script.Text(12));
-                journal_.ExpectNothing();
+                document_.SetText(script.Text(12), TextOrigin::OfFile());
             }
             std::ofstream(file, std::ios::binary | std::ios::trunc) << document_.View();
             document_.MarkSaved();
@@ -112,23 +110,22 @@ private:
         const std::string replacement = script.Text(2);
         if (which == 2 && text.size() > 64)
             return;  // the listing makes a text four times as long
-        journal_.ExpectCommand(static_cast<TextCommand>(which + 1), source, replacement);
+        const TextOrigin origin = TextOrigin::OfCommand(static_cast<TextCommand>(which + 1), source, replacement);
         switch (which) {
         case 0:
-            document_.SetText(ToUpperCase(text).TakeBytes());
+            document_.SetText(ToUpperCase(text).TakeBytes(), origin);
             break;
         case 1:
-            document_.SetText(ToLowerCase(text).TakeBytes());
+            document_.SetText(ToLowerCase(text).TakeBytes(), origin);
             break;
         case 2:
-            document_.SetText(CodeListing(text).TakeBytes());
+            document_.SetText(CodeListing(text).TakeBytes(), origin);
             break;
         default:
             if (!source.empty())
-                document_.SetText(Replace(text, source, replacement).TakeBytes());
+                document_.SetText(Replace(text, source, replacement).TakeBytes(), origin);
             break;
         }
-        journal_.ExpectNothing();
     }
 
     std::filesystem::path folder_;

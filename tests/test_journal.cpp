@@ -273,6 +273,24 @@ TEST(Journal, ReplayStopsAtAStepThatCannotHaveBeenDone)
     EXPECT_EQ(ReplayJournal({Command(TextCommand::Replace, "", "x")}, empty), 0u);
 }
 
+// A stop asked while a replayed command works on a large text is heard at
+// the command's own reports, not only between steps: the document stays.
+TEST(Journal, ReplayHearsAStopWithinACommand)
+{
+    Document document;
+    const std::string text(9 << 20, 'a');
+    document.SetText(text);
+    for (const TextCommandInfo& info : TextCommands()) {
+        SCOPED_TRACE(info.name);
+        int reports = 0;
+        const Progress stop_at_the_second([&](std::uint64_t, std::uint64_t) { return ++reports < 2; });
+        const JournalStep step = Command(info.command, info.takes_strings ? "a" : "", info.takes_strings ? "b" : "");
+        EXPECT_THROW(ReplayJournal({step}, document, stop_at_the_second), Stopped);
+        EXPECT_EQ(reports, 2);  // the replay's first report, then the command's first
+        EXPECT_EQ(document.View(), text);
+    }
+}
+
 class JournalFile : public wexlor::testing::TempFolderTest {};
 
 TEST_F(JournalFile, WrittenPrivateLockedAndRemoved)
@@ -504,9 +522,7 @@ TEST_F(JournalFile, UndoOfAStepBegunBeforeTheJournalIsWrittenAsItsChange)
 {
     Document document;
     RecoveryJournal journal(document, dir_ / "state");
-    journal.ExpectBase();
-    document.SetText("xy");
-    journal.ExpectNothing();
+    document.SetText("xy", TextOrigin::OfFile());
     document.MarkSaved();
     journal.SetFileBase(Write("xy.txt", "xy"));
     document.Replace(2, 0, "a", true);
@@ -539,6 +555,38 @@ TEST_F(JournalFile, AJournalThatCannotBeWrittenIsToldOnce)
     EXPECT_EQ(journal.TakeFailure(), "");
 }
 
+// Every command of the core's table is written as the command, with its
+// inputs, from what the document tells with the new text (its origin), and
+// its replay makes the same bytes; a text given whole is written as the
+// bytes, and a file's text starts a new base (no step).
+TEST_F(JournalFile, EveryCommandIsWrittenAsWhatMadeTheText)
+{
+    const std::string base = "ab \xD6\xD0 AB\r\n";
+    for (const TextCommandInfo& info : TextCommands()) {
+        SCOPED_TRACE(info.name);
+        Document document;
+        RecoveryJournal journal(document, dir_ / "state");
+        document.SetText(base);
+        const std::string source = info.takes_strings ? "b" : "";
+        const std::string replacement = info.takes_strings ? "\xCE\xC4" : "";
+        document.SetText(RunTextCommand(info.command, document.View(), source, replacement).TakeBytes(),
+                         TextOrigin::OfCommand(info.command, source, replacement));
+        journal.Sync();
+        const JournalContent content = DecodeJournal(ReadJournalBytes(journal.Path()));
+        ASSERT_EQ(content.steps.size(), 2u);
+        EXPECT_EQ(content.steps[0].kind, JournalStep::Kind::Replace);  // the text given whole
+        EXPECT_EQ(content.steps[1], Command(info.command, source, replacement));
+        Document rebuilt;
+        rebuilt.SetText(content.base.text);
+        EXPECT_EQ(ReplayJournal(content.steps, rebuilt), 2u);
+        EXPECT_EQ(rebuilt.View(), document.View());
+        document.SetText("from a file", TextOrigin::OfFile());  // a new base: the work so far kept aside
+        EXPECT_FALSE(journal.Writing());
+        EXPECT_EQ(journal.ReplacedWorkKept(), 1u);
+        journal.DropReplacedWork();
+    }
+}
+
 // A journal left by a program that died is offered, restored byte for byte
 // (torn tail cut, the work counted as modified) and written on: the journal
 // of the restored work rebuilds it again.
@@ -552,9 +600,7 @@ TEST_F(JournalFile, LeftJournalIsRestoredAndWrittenOn)
         RecoveryJournal journal(document, state);
         document.Replace(0, 0, "ab", true);
         document.Replace(2, 0, "c", true);
-        journal.ExpectCommand(TextCommand::UpperCase, {}, {});
-        document.SetText(ToUpperCase(document.View()).TakeBytes());
-        journal.ExpectNothing();
+        document.SetText(ToUpperCase(document.View()).TakeBytes(), TextOrigin::OfCommand(TextCommand::UpperCase));
         document.Undo();
         document.Redo();
         document.Replace(1, 1, "x", false);
@@ -606,9 +652,7 @@ TEST_F(JournalFile, WorkAnImportReplacedIsKeptUntilTheProgramEnds)
             RecoveryJournal journal(document, state);
             document.Replace(0, 0, "old work", true);
             replaced = journal.Path();
-            journal.ExpectBase();
-            document.SetText(LoadTextFile(file).TakeBytes());
-            journal.ExpectNothing();
+            document.SetText(LoadTextFile(file).TakeBytes(), TextOrigin::OfFile());
             document.MarkSaved();
             journal.SetFileBase(file);
             EXPECT_EQ(journal.ReplacedWorkKept(), 1u);

@@ -17,6 +17,7 @@ class FindTest : public WindowTest {
             ->text(QAccessible::Name);
     }
     QPair<std::size_t, std::size_t> Selected() const { return {Doc()->Anchor(), Doc()->Caret()}; }
+    QRect InWindow(const QWidget* widget) const { return {widget->mapTo(form.get(), QPoint(0, 0)), widget->size()}; }
 
 private slots:
     // Ctrl+F opens the bar with the selection in it; Enter and F3 go from
@@ -36,10 +37,12 @@ private slots:
         QTest::keyClick(Field(), Qt::Key_Return);
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{8, 10}));
         QCOMPARE(form->findChild<QLabel*>(QStringLiteral("FindCount"))->text(), QStringLiteral("共 3 处"));
-        // The notice stands above the bar, leaving its buttons free.
-        QVERIFY(!form->findChild<QWidget*>(QStringLiteral("ResultNotice"))
-                     ->geometry()
-                     .intersects(form->findChild<QWidget*>(QStringLiteral("FindBar"))->geometry()));
+        // The bar sits below the text, whose room ends above it; the notice
+        // stands over the text, leaving the bar's buttons free.
+        QVERIFY(!InWindow(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
+                     .intersects(InWindow(form->findChild<QWidget*>(QStringLiteral("FindBar")))));
+        QVERIFY(
+            !InWindow(Doc()->viewport()).intersects(InWindow(form->findChild<QWidget*>(QStringLiteral("FindBar")))));
         {
             // The match shows while the focus stays in the bar.
             const QImage image = Doc()->viewport()->grab().toImage();
@@ -127,6 +130,51 @@ private slots:
         QTest::keyClick(line, Qt::Key_Escape);
         QVERIFY(!line->isVisible());
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{15, 15}));
+    }
+
+    // The bars show one at a time, in a strip below the text: a match on
+    // the text's last row before the bar showed is scrolled into the room
+    // left; Ctrl+G over the find bar takes its place (and its marks go);
+    // Esc closes the bar shown, and the text takes its room back.
+    void oneBarAtATimeBelowTheText()
+    {
+        QByteArray text;
+        for (int i = 0; i < 200; ++i)
+            text += "line\r\n";
+        TypeDocument(text);
+        Doc()->setFocus();
+        Doc()->SetSelection(0, 0);
+        const int room = Doc()->viewport()->height();
+        const int rows = room / Doc()->CharBox(0)->height();
+        // "needle" at the start of the last row in view.
+        const qsizetype at = 6 * (rows - 1);
+        text.replace(at, 4, "nedl");
+        TypeDocument(text);
+        Doc()->SetSelection(0, 0);
+        QVERIFY(Doc()->CharBox(static_cast<std::size_t>(at))->bottom() < room);
+        QTest::keyClick(Doc(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(Doc()->viewport()->height() < room);
+        Field()->setText(QStringLiteral("nedl"));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{std::size_t(at), std::size_t(at) + 4}));
+        const std::optional<QRect> match = Doc()->CharBox(static_cast<std::size_t>(at));
+        QVERIFY(match && match->top() >= 0 && match->bottom() < Doc()->viewport()->height());
+        auto* bar = form->findChild<QWidget*>(QStringLiteral("FindBar"));
+        QVERIFY(!InWindow(Doc()->viewport()).intersects(InWindow(bar)));
+
+        QTest::keyClick(Field(), Qt::Key_G, Qt::ControlModifier);
+        auto* line = form->findChild<QSpinBox*>(QStringLiteral("GoToLineNumber"));
+        QVERIFY(line->isVisible());
+        QVERIFY(!bar->isVisible());
+        const QImage image = Doc()->viewport()->grab().toImage();  // the find bar's marks went with it
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY(image.pixelColor(x, y) != DocumentEditor::kMatchColour);
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!line->isVisible());
+        QVERIFY(!form->findChild<QWidget*>(QStringLiteral("DocumentBars"))->isVisible());
+        QCOMPARE(Doc()->viewport()->height(), room);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Doc()));
     }
 
     // Zoom: Ctrl++ and Ctrl+- in steps of 10 % of the stored size, Ctrl+wheel

@@ -202,9 +202,7 @@ private slots:
             Document work;
             RecoveryJournal journal(work, StateFolder());
             work.Replace(0, 0, "\xd6\xd0\xce\xc4 work", true);
-            journal.ExpectCommand(TextCommand::UpperCase, {}, {});
-            work.SetText(ToUpperCase(work.View()).TakeBytes());
-            journal.ExpectNothing();
+            work.SetText(ToUpperCase(work.View()).TakeBytes(), TextOrigin::OfCommand(TextCommand::UpperCase));
             left = journal.Path();
         }  // its program died
         QTemporaryDir folder;

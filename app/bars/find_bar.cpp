@@ -1,12 +1,9 @@
 #include "bars/find_bar.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
-#include <QSpinBox>
 #include <algorithm>
 
 #include "editor/document_editor.h"
@@ -17,59 +14,15 @@
 #include "window/result_notice.h"
 
 namespace wexlor {
-namespace {
 
-constexpr int kBarHeight = 44;
-constexpr int kMargin = 10;
-
-QPushButton* BarButton(QWidget* bar, const QString& text, const char* name, const QString& tip)
-{
-    auto* button = new QPushButton(text, bar);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(tip);
-    return button;
-}
-
-}  // namespace
-
-DocumentBar::DocumentBar(const CommandContext& context, const char* object_name) : QWidget(context.window), c_(context)
-{
-    setObjectName(QLatin1String(object_name));
-    setAttribute(Qt::WA_StyledBackground);
-    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    close->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(close, &QShortcut::activated, this, &DocumentBar::Close);
-    hide();
-}
-
-void DocumentBar::Show(QWidget* focus)
-{
-    QWidget* over = c_.document->viewport();
-    const QRect area(over->mapTo(c_.window, QPoint(0, 0)), over->size());
-    setGeometry(area.left() + kMargin, area.bottom() + 1 - kBarHeight - kMargin, area.width() - 2 * kMargin,
-                kBarHeight);
-    raise();
-    show();
-    c_.document->ShowSelectionWithoutFocus(true);
-    focus->setFocus();
-}
-
-void DocumentBar::Close()
-{
-    hide();
-    c_.document->ShowSelectionWithoutFocus(false);
-    c_.document->HighlightMatches({});
-    c_.document->setFocus();
-}
-
-FindBar::FindBar(const CommandContext& context) : DocumentBar(context, "FindBar")
+FindBar::FindBar(const CommandContext& context, DocumentBars* bars) : DocumentBar(context, bars, "FindBar")
 {
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("FindText"));
     field_->setAccessibleName(QStringLiteral("查找"));
     field_->setPlaceholderText(QStringLiteral("查找"));
-    previous_ = BarButton(this, QStringLiteral("上一个"), "FindPrevious", QStringLiteral("上一个 (Shift+F3)"));
-    next_ = BarButton(this, QStringLiteral("下一个"), "FindNext", QStringLiteral("下一个 (F3, Enter)"));
+    previous_ = AddButton(QStringLiteral("上一个"), "FindPrevious", QStringLiteral("上一个 (Shift+F3)"));
+    next_ = AddButton(QStringLiteral("下一个"), "FindNext", QStringLiteral("下一个 (F3, Enter)"));
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("FindCount"));
     auto* row = new QHBoxLayout(this);
@@ -99,6 +52,8 @@ void FindBar::Open()
     }
     field_->selectAll();
 }
+
+void FindBar::Hidden() { c_.document->HighlightMatches({}); }
 
 void FindBar::Find(bool forward)
 {
@@ -156,47 +111,6 @@ void FindBar::Find(bool forward)
     c_.notice->Tell(!wrapped  ? where
                     : forward ? QStringLiteral("已到文末，从开头继续查找。") + where
                               : QStringLiteral("已到开头，从文末继续查找。") + where);
-}
-
-LineBar::LineBar(const CommandContext& context) : DocumentBar(context, "GoToLine")
-{
-    auto* label = new QLabel(QStringLiteral("转到行"), this);
-    line_ = new QSpinBox(this);
-    line_->setObjectName(QStringLiteral("GoToLineNumber"));
-    line_->setAccessibleName(QStringLiteral("行号"));
-    label->setBuddy(line_);
-    auto* go = BarButton(this, QStringLiteral("转到"), "GoToLineGo", QStringLiteral("转到 (Enter)"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(label);
-    row->addWidget(line_, 1);
-    row->addWidget(go);
-    connect(go, &QPushButton::clicked, this, &LineBar::Go);
-    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), line_);
-    enter->setContext(Qt::WidgetShortcut);
-    connect(enter, &QShortcut::activated, this, &LineBar::Go);
-    auto* keypad_enter = new QShortcut(QKeySequence(Qt::Key_Enter), line_);
-    keypad_enter->setContext(Qt::WidgetShortcut);
-    connect(keypad_enter, &QShortcut::activated, this, &LineBar::Go);
-}
-
-void LineBar::Open()
-{
-    const Document& document = c_.document->Model();
-    line_->setRange(1, static_cast<int>(std::min<std::size_t>(document.LineCount(), INT_MAX)));
-    line_->setSuffix(QStringLiteral(" / %1").arg(document.LineCount()));
-    Show(line_);
-    line_->setValue(static_cast<int>(std::min<std::size_t>(document.LineOf(c_.document->Caret()) + 1, INT_MAX)));
-    line_->selectAll();
-}
-
-void LineBar::Go()
-{
-    const std::size_t line = static_cast<std::size_t>(line_->value()) - 1;
-    const std::size_t start = c_.document->Model().LineStart(line);
-    Close();
-    c_.document->SetSelection(start, start);
-    c_.notice->Tell(QStringLiteral("第 %1 行").arg(line + 1));
 }
 
 }  // namespace wexlor

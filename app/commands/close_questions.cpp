@@ -2,6 +2,12 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
+
+#include "editor/document_editor.h"
+#include "long_work/long_work.h"
+#include "recovery/journal_keeper.h"
+#include "window/dialogs.h"
 
 namespace wexlor {
 
@@ -30,6 +36,37 @@ UnsavedAnswer AskAboutUnsavedChanges(QWidget* window)
     if (box.clickedButton() == save)
         return UnsavedAnswer::Save;
     return box.clickedButton() == discard ? UnsavedAnswer::Discard : UnsavedAnswer::Cancel;
+}
+
+bool MayClose(const CommandContext& c, const std::function<bool()>& save, std::function<void()> close_again)
+{
+    if (c.work->Running()) {
+        // Long work first stops (asked), then the window closes as always.
+        if (AskToStopWorkAndClose(c.window))
+            c.work->StopThen(std::move(close_again));
+        return false;
+    }
+    if (!c.document->Modified()) {
+        c.journal->Discard();
+        c.journal->DropReplacedWork();
+        return true;
+    }
+    bool close = false;
+    switch (AskAboutUnsavedChanges(c.window)) {
+    case UnsavedAnswer::Discard:
+        c.journal->Discard();
+        close = true;
+        break;
+    case UnsavedAnswer::Save:
+        RunGuarded(c.window, c.window->windowTitle(), [&] { close = save(); });
+        break;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    // Cancelled, or the save failed: the window and the text stay.
+    if (close)
+        c.journal->DropReplacedWork();
+    return close;
 }
 
 }  // namespace wexlor

@@ -4,7 +4,6 @@
 #include "editor/editor_access.h"
 #include "editor/qt_text.h"
 #include "long_work/long_work.h"
-#include "recovery/journal_keeper.h"
 #include "wexlor/textops.h"
 #include "window/dialogs.h"
 #include "window/result_notice.h"
@@ -43,14 +42,11 @@ void DocumentCommands::RunWholeText(TextCommand command)
         const std::string_view text = frozen.Text();
         if (!c_.work->Run(Utf8(info.name), text.size(), [&](const Progress& progress) {
                 result = Document::Prepare(RunTextCommand(command, text, {}, {}, progress.Part(0, 2)).TakeBytes(),
-                                           progress.Part(1, 2));
+                                           progress.Part(1, 2), TextOrigin::OfCommand(command));
             }))
             return;
     }
-    {
-        const JournalKeeper::NextText next(*c_.journal, command);
-        WriteEditor(c_.document, std::move(result));
-    }
+    WriteEditor(c_.document, std::move(result));
     c_.notice->Tell(Utf8(info.done));
 }
 
@@ -72,10 +68,12 @@ void DocumentCommands::ReplaceAll()
                 // Counted first: with nothing to replace no new text is made.
                 count = Count(text, source.view(), progress.Part(0, 3));
                 if (count > 0)
-                    result = Document::Prepare(RunTextCommand(TextCommand::Replace, text, source.view(),
-                                                              replacement.view(), progress.Part(1, 3))
-                                                   .TakeBytes(),
-                                               progress.Part(2, 3));
+                    result = Document::Prepare(
+                        RunTextCommand(TextCommand::Replace, text, source.view(), replacement.view(),
+                                       progress.Part(1, 3))
+                            .TakeBytes(),
+                        progress.Part(2, 3),
+                        TextOrigin::OfCommand(TextCommand::Replace, source.view(), replacement.view()));
             }))
             return;
     }
@@ -84,10 +82,7 @@ void DocumentCommands::ReplaceAll()
         c_.notice->Tell(QStringLiteral("没有找到源字符串，未替换。"));
         return;
     }
-    {
-        const JournalKeeper::NextText next(*c_.journal, TextCommand::Replace, source.view(), replacement.view());
-        WriteEditor(c_.document, std::move(result));
-    }
+    WriteEditor(c_.document, std::move(result));
     c_.notice->Tell(Utf8(info.done).arg(count));
 }
 

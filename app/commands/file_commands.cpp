@@ -89,16 +89,14 @@ void FileCommands::Import(const std::filesystem::path& name)
                               // Read, then its lines found, then its checksum:
                               // a stop is heard in each.
                               loaded = ImportTextFile(name, progress.Part(0, 3), ZeroSearch::ByScan);
-                              text = Document::Prepare(std::move(loaded.text).TakeBytes(), progress.Part(1, 3));
+                              text = Document::Prepare(std::move(loaded.text).TakeBytes(), progress.Part(1, 3),
+                                                       TextOrigin::OfFile());
                               loaded.TextEndsAt(text.View().size());
                               checksum = JournalChecksum(text.View(), progress.Part(2, 3));
                               line_breaks = text.LineBreaks();
                           }))
             return;
-        {
-            const JournalKeeper::NextText next(*c_.journal);
-            WriteEditor(c_.document, std::move(text));
-        }
+        WriteEditor(c_.document, std::move(text));
         c_.document->MarkSaved();
         c_.journal->TextIsFile(name, checksum);
     }

@@ -312,6 +312,12 @@ void DocumentEditor::HighlightMatches(std::string source)
     viewport()->update();
 }
 
+void DocumentEditor::ReserveBelow(int height)
+{
+    setViewportMargins(0, 0, 0, height);
+    EnsureCaretVisible();
+}
+
 void DocumentEditor::ShowSelectionWithoutFocus(bool shown)
 {
     selection_shown_without_focus_ = shown;

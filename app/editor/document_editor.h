@@ -79,6 +79,9 @@ public:
     // The selection hides while the editor has no focus, unless shown so
     // (the find bar's match, while the focus is in the bar).
     void ShowSelectionWithoutFocus(bool shown);
+    // Leaves `height` pixels below the text for a bar (0: none): the text
+    // ends above them and the caret is kept in view above them.
+    void ReserveBelow(int height);
     // The occurrences of `source` in view are marked (the find bar's
     // search, while it shows); empty: none.
     void HighlightMatches(std::string source);

@@ -25,17 +25,6 @@ JournalKeeper::JournalKeeper(QWidget* window, DocumentEditor* document)
 
 JournalKeeper::~JournalKeeper() = default;
 
-JournalKeeper::NextText::NextText(JournalKeeper& keeper, TextCommand command, std::string_view source,
-                                  std::string_view replacement)
-    : journal_(*keeper.journal_)
-{
-    journal_.ExpectCommand(command, source, replacement);
-}
-
-JournalKeeper::NextText::NextText(JournalKeeper& keeper) : journal_(*keeper.journal_) { journal_.ExpectBase(); }
-
-JournalKeeper::NextText::~NextText() { journal_.ExpectNothing(); }
-
 void JournalKeeper::TextIsFile(const std::filesystem::path& file, std::uint64_t checksum)
 {
     journal_->SetFileBase(file, checksum);

@@ -1,8 +1,9 @@
 #pragma once
 // JournalKeeper: the recovery journal of the document, kept as the window
 // goes (wexlor/recovery_journal.h has the journal itself). It follows the
-// document's changes (the journal records them as the document tells
-// them), is told of the window's imports, saves and commands, and owns the
+// document's changes alone (the journal records them as the document tells
+// them, a whole new text with what made it), is told of the window's
+// imports and saves (the file its text now is), and owns the
 // timer that makes the journal durable once a second; a journal that could
 // not be written is told of once.
 
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string_view>
 
 #include "wexlor/journal.h"
 
@@ -34,21 +34,6 @@ public:
     // The journal stops recording; one being written stays (its work is
     // unsaved).
     ~JournalKeeper() override;
-
-    // While it lives, the document's next whole new text is written as
-    // what made it: a command with its inputs, or (an import) nothing.
-    class NextText {
-    public:
-        NextText(JournalKeeper& keeper, TextCommand command, std::string_view source = {},
-                 std::string_view replacement = {});
-        explicit NextText(JournalKeeper& keeper);
-        ~NextText();
-        NextText(const NextText&) = delete;
-        NextText& operator=(const NextText&) = delete;
-
-    private:
-        RecoveryJournal& journal_;
-    };
 
     // The document's text is now the file's (imported or saved), its
     // JournalChecksum found already; the journal so far goes.

@@ -6,11 +6,12 @@
 #include <QGroupBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
+#include "bars/document_bars.h"
 #include "bars/find_bar.h"
+#include "bars/line_bar.h"
 #include "commands/close_questions.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
@@ -67,7 +68,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     CreateParts();
     Wire();
     AddShortcuts();
-    Place();  // centred on the primary screen, 10 pixels above the middle
+    PlaceOnPrimaryScreen(this);  // centred on the primary screen, 10 pixels above the middle
     QCoreApplication::setApplicationName(windowTitle());
     setAcceptDrops(true);
 }
@@ -116,14 +117,14 @@ void MainWindow::CreateParts()
     notice_ = new ResultNotice(this, document_->viewport());
     work_ = new LongWork(this, document_->viewport(), notice_);
     journal_ = new JournalKeeper(this, document_);
-    const CommandContext context{this, document_, notice_, work_, journal_};
+    context_ = {this, document_, notice_, work_, journal_};
+    const CommandContext& context = context_;
     document_commands_ = std::make_unique<DocumentCommands>(context, source_, replacement_);
     file_commands_ = std::make_unique<FileCommands>(context);
     recovery_ = std::make_unique<RecoveryOffer>(context);
-    find_bar_ = new FindBar(context);
-    line_bar_ = new LineBar(context);
-    notice_->StayAbove(find_bar_);
-    notice_->StayAbove(line_bar_);
+    auto* bars = new DocumentBars(this, document_);
+    find_bar_ = new FindBar(context, bars);
+    line_bar_ = new LineBar(context, bars);
 
     availability_timer_ = new QTimer(this);
     availability_timer_->setObjectName(QStringLiteral("Timer1"));
@@ -245,66 +246,10 @@ void MainWindow::Start(const std::filesystem::path& file)
     OpenFile(file);
 }
 
-// The outer frame centred on the primary screen, 10 pixels above the middle.
-void MainWindow::Place()
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(PlacedPosition(screen->geometry(), screen->availableGeometry(), frameGeometry().size()));
-}
-
-bool MainWindow::event(QEvent* event)
-{
-    // Before a window manager frames the window its frame is unknown, and
-    // the window was placed by its inner size; once the frame is there, the
-    // window is placed again, once, so that the frame sits where it should.
-    const bool handled = QWidget::event(event);
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::WindowActivate:
-        if (!placed_with_frame_ && isVisible() && frameGeometry().size() != size()) {
-            placed_with_frame_ = true;
-            Place();
-        }
-        break;
-    default:
-        break;
-    }
-    return handled;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (work_->Running()) {
-        // Long work first stops (asked), then the window closes as always.
-        event->ignore();
-        if (AskToStopWorkAndClose(this))
-            work_->StopThen([this] { close(); });
-        return;
-    }
-    if (!document_->Modified()) {
-        journal_->Discard();
-        journal_->DropReplacedWork();
-        event->accept();
-        return;
-    }
-    bool close = false;
-    switch (AskAboutUnsavedChanges(this)) {
-    case UnsavedAnswer::Discard:
-        journal_->Discard();
-        close = true;
-        break;
-    case UnsavedAnswer::Save:
-        RunGuarded(this, windowTitle(), [this, &close] { close = file_commands_->ChooseAndSave(); });
-        break;
-    case UnsavedAnswer::Cancel:
-        break;
-    }
-    // Cancelled, or the save failed: the window and the text stay.
-    if (close)
-        journal_->DropReplacedWork();
-    event->setAccepted(close);
+    event->setAccepted(MayClose(
+        context_, [this] { return file_commands_->ChooseAndSave(); }, [this] { close(); }));
 }
 
 // A file dropped from a file manager is imported; of several, the first.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "window/command_context.h"
 #include "window/placement.h"
 
 class QGroupBox;
@@ -74,7 +75,6 @@ public slots:
     void UpdateAvailability();
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -88,7 +88,6 @@ private:
     // Runs a command: a failure is shown with the window's caption, input
     // that queued up meanwhile is dropped.
     void Run(const std::function<void()>& command);
-    void Place();
 
     DocumentEditor* document_;  // RichEdit1
     QPushButton* import_button_;  // Button1
@@ -107,15 +106,13 @@ private:
 
     ResultNotice* notice_;
     LongWork* work_;
+    CommandContext context_;  // what the parts work with
     JournalKeeper* journal_;
     std::unique_ptr<DocumentCommands> document_commands_;
     std::unique_ptr<FileCommands> file_commands_;
     std::unique_ptr<RecoveryOffer> recovery_;
     FindBar* find_bar_;
     LineBar* line_bar_;
-
-    // The window is placed again once a window manager has given it its frame.
-    bool placed_with_frame_ = false;
 };
 
 }  // namespace wexlor

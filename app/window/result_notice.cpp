@@ -32,9 +32,6 @@ void ResultNotice::Tell(const QString& message)
     setText(message);
     setAccessibleName(message);
     QRect area(over_->mapTo(parentWidget(), QPoint(0, 0)), over_->size());
-    for (const QWidget* bar : bars_)
-        if (bar->isVisible())
-            area.setBottom(std::min(area.bottom(), bar->geometry().top() - 1 + kMargin));
     const QSize size = sizeHint().boundedTo(area.size() - QSize(2 * kMargin, 2 * kMargin));
     setGeometry(
         QRect(area.bottomRight() - QPoint(size.width() + kMargin, size.height() + kMargin) + QPoint(1, 1), size));

@@ -6,7 +6,6 @@
 // moving the focus; sighted users see it go after a while.
 
 #include <QLabel>
-#include <vector>
 
 class QTimer;
 
@@ -22,13 +21,9 @@ public:
 
     // Shows `message` (a notice already showing is replaced, and told again).
     void Tell(const QString& message);
-    // Stands above `bar` while that shows over the same lower edge (the
-    // find bar, the line bar).
-    void StayAbove(QWidget* bar) { bars_.push_back(bar); }
 
 private:
     QWidget* over_;
-    std::vector<QWidget*> bars_;
     QTimer* hide_timer_;
 };
 

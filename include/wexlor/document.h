@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "wexlor/progress.h"
+#include "wexlor/text_commands.h"
 
 namespace wexlor {
 
@@ -44,6 +45,25 @@ struct Selection {
     std::size_t End() const noexcept { return anchor < caret ? caret : anchor; }
     bool Empty() const noexcept { return anchor == caret; }
     friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+// What made a whole new text, told to the document's recorder with it, so
+// that the recovery journal follows the document alone: a text given as it
+// is (the default: pasted, dropped, typed in whole), a command of the table
+// with its inputs (the journal writes the command, never its result), or
+// the text of a file (an import: a new base).
+struct TextOrigin {
+    enum class Kind : std::uint8_t { Given, Command, File };
+    Kind kind = Kind::Given;
+    TextCommand command{};
+    std::string source;
+    std::string replacement;
+
+    static TextOrigin OfCommand(TextCommand command, std::string_view source = {}, std::string_view replacement = {})
+    {
+        return {Kind::Command, command, std::string(source), std::string(replacement)};
+    }
+    static TextOrigin OfFile() { return {Kind::File, {}, {}, {}}; }
 };
 
 // A whole new text with the starts of its lines found already, which is
@@ -72,6 +92,7 @@ public:
 private:
     friend class Document;
     std::string text_;
+    TextOrigin origin_;
     std::vector<std::size_t> starts_;
     std::size_t end_ = 0;  // where the text ends: at its first zero byte, else its length
     unsigned break_kinds_ = 0;  // LineBreakKind bits
@@ -124,10 +145,12 @@ public:
     // Delete held down), as editors group typing.
     void Replace(std::size_t pos, std::size_t count, std::string_view text, bool typing = false);
     // The whole text becomes `text`, taken over without a copy; one step of
-    // undo. Nothing happens (undo included) when the text is already that.
-    void SetText(std::string text);
-    // The same for a prepared text; its line starts are taken over, not
-    // looked for again. The text is empty afterwards.
+    // undo, told to the recorder with `origin`, what made it. Nothing
+    // happens (undo included) when the text is already that.
+    void SetText(std::string text, const TextOrigin& origin = {});
+    // The same for a prepared text (its origin given to Prepare); its line
+    // starts are taken over, not looked for again. The text is empty
+    // afterwards.
     void SetText(PreparedText text);
     // Takes over the text, lines, undo history and save point of `rebuilt`
     // (a document made beside the window: a recovered work), as one whole
@@ -137,7 +160,8 @@ public:
     void TakeOver(Document& rebuilt);
     // A progress, if given, is told how far the scan of its lines got and
     // may stop it (Stopped is thrown).
-    static PreparedText Prepare(std::string text, const Progress& progress = {});
+    // `origin` says what made the text (told to the recorder when it enters).
+    static PreparedText Prepare(std::string text, const Progress& progress = {}, TextOrigin origin = {});
     // The next change starts a step of its own (the caret moved meanwhile).
     void EndTyping() noexcept;
 
@@ -226,7 +250,8 @@ public:
     // Told of each change once it is made, as it was asked for, so that it
     // can be made again on the same text (the recovery journal): a Replace
     // (`joined` when it joined the step of undo before), a whole new text
-    // (`old_length`: the length of the text it replaced), a step undone or
+    // (`old_length`: the length of the text it replaced; `origin`: what made
+    // it), a step undone or
     // redone (`change`: what it did, as one stretch of the text), and the
     // end of typing while typing was open. A recorder fails nothing: what
     // goes wrong in it is its own to keep.
@@ -234,7 +259,7 @@ public:
     public:
         virtual void Replaced(std::size_t pos, std::size_t removed, std::string_view inserted, bool typing,
                               bool joined) noexcept = 0;
-        virtual void TextSet(std::size_t old_length) noexcept = 0;
+        virtual void TextSet(std::size_t old_length, const TextOrigin& origin) noexcept = 0;
         virtual void StepTaken(bool undo, const Change& change) noexcept = 0;
         virtual void TypingEnded() noexcept = 0;
 

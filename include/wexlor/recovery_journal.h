@@ -110,13 +110,6 @@ public:
     // The same with the text's JournalChecksum found already (beside the
     // window, for a large text).
     void SetFileBase(const std::filesystem::path& file, std::uint64_t checksum);
-    // The next whole new text of the document is a command's result
-    // (written as the command and its inputs) or a new base (an import,
-    // written as nothing: SetFileBase follows). Until ExpectNothing.
-    void ExpectCommand(TextCommand command, std::string_view source, std::string_view replacement);
-    void ExpectBase() noexcept;
-    void ExpectNothing() noexcept;
-
     // Makes what was written durable.
     void Sync() noexcept;
     // The work is dropped or saved: the journal goes, until the next change.
@@ -151,7 +144,7 @@ private:
     friend RebuiltWork RebuildLeftWork(const LeftJournal&, const Progress&, RebuildBase);
     void Replaced(std::size_t pos, std::size_t removed, std::string_view inserted, bool typing,
                   bool joined) noexcept override;
-    void TextSet(std::size_t old_length) noexcept override;
+    void TextSet(std::size_t old_length, const TextOrigin& origin) noexcept override;
     void StepTaken(bool undo, const Document::Change& change) noexcept override;
     void TypingEnded() noexcept override;
 
@@ -162,16 +155,12 @@ private:
     void Fail(const std::string& why) noexcept;
     void Reset() noexcept;
 
-    enum class Expected { Nothing, Command, Base };
-
     Document& document_;
     std::filesystem::path folder_;
     std::filesystem::path path_;
     JournalBase base_;
     std::unique_ptr<JournalWriter> writer_;
     std::vector<std::unique_ptr<JournalWriter>> kept_;  // work replaced by an import
-    Expected expected_ = Expected::Nothing;
-    JournalStep command_;
     bool replaying_ = false;
     bool failed_ = false;
     std::string failure_;

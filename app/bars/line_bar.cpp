@@ -1,0 +1,57 @@
+#include "bars/line_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <algorithm>
+#include <climits>
+
+#include "editor/document_editor.h"
+#include "window/result_notice.h"
+
+namespace wexlor {
+
+LineBar::LineBar(const CommandContext& context, DocumentBars* bars) : DocumentBar(context, bars, "GoToLine")
+{
+    auto* label = new QLabel(QStringLiteral("转到行"), this);
+    line_ = new QSpinBox(this);
+    line_->setObjectName(QStringLiteral("GoToLineNumber"));
+    line_->setAccessibleName(QStringLiteral("行号"));
+    label->setBuddy(line_);
+    auto* go = AddButton(QStringLiteral("转到"), "GoToLineGo", QStringLiteral("转到 (Enter)"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(label);
+    row->addWidget(line_, 1);
+    row->addWidget(go);
+    connect(go, &QPushButton::clicked, this, &LineBar::Go);
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), line_);
+    enter->setContext(Qt::WidgetShortcut);
+    connect(enter, &QShortcut::activated, this, &LineBar::Go);
+    auto* keypad_enter = new QShortcut(QKeySequence(Qt::Key_Enter), line_);
+    keypad_enter->setContext(Qt::WidgetShortcut);
+    connect(keypad_enter, &QShortcut::activated, this, &LineBar::Go);
+}
+
+void LineBar::Open()
+{
+    const Document& document = c_.document->Model();
+    line_->setRange(1, static_cast<int>(std::min<std::size_t>(document.LineCount(), INT_MAX)));
+    line_->setSuffix(QStringLiteral(" / %1").arg(document.LineCount()));
+    Show(line_);
+    line_->setValue(static_cast<int>(std::min<std::size_t>(document.LineOf(c_.document->Caret()) + 1, INT_MAX)));
+    line_->selectAll();
+}
+
+void LineBar::Go()
+{
+    const std::size_t line = static_cast<std::size_t>(line_->value()) - 1;
+    const std::size_t start = c_.document->Model().LineStart(line);
+    Close();
+    c_.document->SetSelection(start, start);
+    c_.notice->Tell(QStringLiteral("第 %1 行").arg(line + 1));
+}
+
+}  // namespace wexlor
