@@ -21,10 +21,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-# ccache: paths below the checkout are hashed as relative ones, so that a
-# fresh clone elsewhere finds what an earlier one compiled; precompiled
-# headers are reused by their content.
+# ccache: paths below the checkout are hashed as relative ones, and the
+# build folder is left out of the hash (debugging information names where
+# a source was first compiled), so that a fresh clone elsewhere finds what
+# an earlier one compiled; precompiled headers are reused by their content.
 export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 

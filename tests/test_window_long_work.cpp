@@ -1,5 +1,6 @@
 // Long work beside the window: the window answers meanwhile, 取消 and Esc stop it with nothing changed, failures are shown once it ends, closing asks and stops it.
 // The window, driven for real on the offscreen platform.
+#include <stdexcept>
 #include <thread>
 
 #include "window_test.h"
@@ -58,7 +59,7 @@ private slots:
         work->SetPanelDelay(0);
         HeldWork held(work);
 
-        bool shown = false, painted = false, answered = false;
+        bool shown = false, painted = false, answered = false, unavailable = false, second_refused = false;
         EventCounter paints(Doc()->viewport(), QEvent::Paint);
         QTimer during;
         during.setInterval(5);
@@ -75,6 +76,17 @@ private slots:
                 // 转成大写 clicked meanwhile, as the system gives a click: dropped.
                 QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                                   Button("Button2")->geometry().center());
+                // A screen reader's Press bypasses the input: the commands
+                // are not there meanwhile, and a second work is refused.
+                QAccessibleInterface* lower = QAccessible::queryAccessibleInterface(Button("Button6"));
+                unavailable = lower->state().disabled && !Button("Button1")->isEnabled() &&
+                              !form->findChild<QWidget*>(QStringLiteral("DocumentBars"))->isEnabled();
+                lower->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                try {
+                    work->Run(QStringLiteral("second"), LongWork::kBesideFrom, [](const Progress&) {});
+                } catch (const std::logic_error&) {
+                    second_refused = true;
+                }
                 return;
             }
             if (paints.count > 0 && !painted) {  // painted meanwhile: now stop it
@@ -96,8 +108,11 @@ private slots:
         QVERIFY(shown);
         QVERIFY(answered);
         QVERIFY(painted);
+        QVERIFY(unavailable);
+        QVERIFY(second_refused);
         QVERIFY(!work->Panel()->isVisible());
-        QVERIFY(DocumentBytes() == before);
+        QVERIFY(DocumentBytes() == before);  // neither 转成大写 nor 转成小写 ran
+        QVERIFY(Button("Button6")->isEnabled());  // there again
         QVERIFY(!Doc()->Modified());
         QCOMPARE(QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("ResultNotice")))
                      ->text(QAccessible::Name),

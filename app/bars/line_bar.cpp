@@ -37,10 +37,12 @@ LineBar::LineBar(const CommandContext& context, DocumentBars* bars) : DocumentBa
 
 void LineBar::Open()
 {
+    // Focused first, then filled: a screen reader takes the focus to the
+    // field (its name) before it hears of its value.
+    Show(line_);
     const Document& document = c_.document->Model();
     line_->setRange(1, static_cast<int>(std::min<std::size_t>(document.LineCount(), INT_MAX)));
     line_->setSuffix(QStringLiteral(" / %1").arg(document.LineCount()));
-    Show(line_);
     line_->setValue(static_cast<int>(std::min<std::size_t>(document.LineOf(c_.document->Caret()) + 1, INT_MAX)));
     line_->selectAll();
 }

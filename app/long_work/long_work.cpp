@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
+#include <stdexcept>
 
 #include "long_work/input_gate.h"
 #include "long_work/work_panel.h"
@@ -55,16 +56,20 @@ void LongWork::StopThen(std::function<void()> then)
 
 bool LongWork::Run(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work)
 {
+    if (running_)
+        throw std::logic_error("LongWork: a work was asked for while another runs beside the window");
     finished_despite_stop_ = false;
     if (size < kBesideFrom) {
         work(Progress());
         return true;
     }
-    running_ = true;
     QPointer<QWidget> focus = QApplication::focusWidget();
+    running_ = true;
+    emit RunningChanged(true);
     const auto ended = qScopeGuard([&] {
         panel_->Close();
         running_ = false;
+        emit RunningChanged(false);  // the commands are there again before the focus goes back
         if (focus)
             focus->setFocus();
         if (then_)

@@ -47,6 +47,9 @@ public:
     // here, once it has ended.
     bool Run(const QString& what, std::uint64_t size, const std::function<void(const Progress&)>& work);
 
+    // While it runs, the window's commands are unavailable (RunningChanged
+    // tells when), and a second work asked for meanwhile is refused loudly
+    // (std::logic_error): it would read a text the first one holds still.
     bool Running() const noexcept { return running_; }
     // The last work finished though it was told to stop: the stop came
     // when its result was in already (a save's file written).
@@ -65,6 +68,10 @@ public:
     WorkPanel* Panel() const noexcept { return panel_; }
     // How far the work got by its last report, 0 to 1.
     double DoneFraction() const noexcept;
+
+signals:
+    // Work beside the window began (true) or ended (false).
+    void RunningChanged(bool running);
 
 private:
     QWidget* window_;

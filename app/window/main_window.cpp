@@ -122,9 +122,9 @@ void MainWindow::CreateParts()
     document_commands_ = std::make_unique<DocumentCommands>(context, source_, replacement_);
     file_commands_ = std::make_unique<FileCommands>(context);
     recovery_ = std::make_unique<RecoveryOffer>(context);
-    auto* bars = new DocumentBars(this, document_);
-    find_bar_ = new FindBar(context, bars);
-    line_bar_ = new LineBar(context, bars);
+    bars_ = new DocumentBars(this, document_);
+    find_bar_ = new FindBar(context, bars_);
+    line_bar_ = new LineBar(context, bars_);
 
     availability_timer_ = new QTimer(this);
     availability_timer_->setObjectName(QStringLiteral("Timer1"));
@@ -143,6 +143,7 @@ void MainWindow::Wire()
     for (const auto& [button, command] : bindings)
         connect(button, &QPushButton::clicked, this,
                 [this, command = command] { Run([this, command] { (this->*command)(); }); });
+    connect(work_, &LongWork::RunningChanged, this, &MainWindow::UpdateAvailability);
     connect(document_, &DocumentEditor::zoomChanged, this,
             [this](int percent) { notice_->Tell(QStringLiteral("缩放 %1%").arg(percent)); });
     // Text that entered the document with characters GBK lacks says so.
@@ -219,10 +220,15 @@ void MainWindow::OpenGuide() { QDesktopServices::openUrl(GuideUrl()); }
 
 void MainWindow::UpdateAvailability()
 {
-    const bool available = !EditorIsEmpty(document_);
+    // While long work runs no command is there, for a screen reader's Press
+    // too (a disabled button refuses it).
+    const bool idle = !work_->Running();
+    const bool available = idle && !EditorIsEmpty(document_);
     for (QPushButton* button :
          {upper_case_button_, save_button_, listing_button_, replace_button_, lower_case_button_, count_button_})
         button->setEnabled(available);
+    import_button_->setEnabled(idle);
+    bars_->setEnabled(idle);
 }
 
 void MainWindow::OpenFile(const std::filesystem::path& name)

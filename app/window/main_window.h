@@ -36,6 +36,7 @@ class FileCommands;
 class JournalKeeper;
 class LongWork;
 class RecoveryOffer;
+class DocumentBars;
 class FindBar;
 class LineBar;
 class ResultNotice;
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<DocumentCommands> document_commands_;
     std::unique_ptr<FileCommands> file_commands_;
     std::unique_ptr<RecoveryOffer> recovery_;
+    DocumentBars* bars_;
     FindBar* find_bar_;
     LineBar* line_bar_;
 };

@@ -180,6 +180,10 @@ def main():
         said = press("Return", "共 1 处")
         check(any("共 1 处" in s and "第 2 行" in s for s in said), "Enter: the count and the line are said (%r)" % said)
         press("Escape")
+        # Go to line: the field is named the first time, with its value.
+        said = press("ctrl+g", "行号")
+        check(any("行号" in s for s in said), "Ctrl+G: the line field is said with its name (%r)" % said)
+        press("Escape")
         process.kill()
         process.wait()
 
