@@ -331,6 +331,32 @@ private slots:
         QCOMPARE(Bytes(document->Text()), after);
     }
 
+    // Undo and redo select what they restored while it is short; a large
+    // change (a whole text) leaves the caret at its start, nothing selected,
+    // and a screen reader is told of no selection to speak.
+    void undoSelectsOnlyWhatAReaderCanSpeak()
+    {
+        Show(QByteArray("abc"));
+        QTest::keyClick(editor.get(), Qt::Key_End);
+        QTest::keyClicks(editor.get(), QStringLiteral("de"));
+        QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Text(), QByteArray("abc"));
+        QTest::keyClick(editor.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE((QPair<std::size_t, std::size_t>{editor->Anchor(), editor->Caret()}),
+                 (QPair<std::size_t, std::size_t>{3, 5}));  // "de" selected
+
+        const QByteArray large = QByteArray("\xD6\xD0 abc\r\n").repeated(10000);
+        WriteEditor(editor.get(), NarrowText(large.toStdString()));
+        WriteEditor(editor.get(), NarrowText(large.toUpper().toStdString()));
+        for (const auto key : {Qt::Key_Z, Qt::Key_Y}) {
+            QTest::keyClick(editor.get(), key, Qt::ControlModifier);
+            QCOMPARE(Text(), key == Qt::Key_Z ? large : large.toUpper());
+            QCOMPARE((QPair<std::size_t, std::size_t>{editor->Anchor(), editor->Caret()}),
+                     (QPair<std::size_t, std::size_t>{0, 0}));
+            QCOMPARE(QAccessible::queryAccessibleInterface(editor.get())->textInterface()->selectionCount(), 0);
+        }
+    }
+
     void writingTheSameTextKeepsUndo()
     {
         Show(QByteArray("abc"));

@@ -1,5 +1,7 @@
 // The document commands and their results, the failure display, and input that queues up behind a command.
 // The window, driven for real on the offscreen platform.
+#include <system_error>
+
 #include "window_test.h"
 
 class CommandsTest : public WindowTest {
@@ -44,6 +46,33 @@ private slots:
         const SeenBox memory =
             RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), [] { throw std::bad_alloc(); }); });
         QCOMPARE(memory.text, QStringLiteral("Out of memory."));
+        // A command's failures that no text of its own words are said in
+        // Chinese with the command; a file's keep their words, naming it.
+        // clang-format off
+        const std::pair<std::function<void()>, QString> named[] = {
+            {[] { throw std::bad_alloc(); }, QStringLiteral("内存不足，无法完成“转成ASCII”。")},
+            {[] { throw std::system_error(EAGAIN, std::generic_category(), "thread"); },
+             QStringLiteral("无法完成“转成ASCII”：%1。").arg(QString::fromLocal8Bit(std::generic_category().message(EAGAIN).c_str()))},
+            {[] { throw FileError("Cannot open file \"a.txt\". Permission denied"); },
+             QStringLiteral("Cannot open file \"a.txt\". Permission denied.")},
+        };
+        // clang-format on
+        for (const auto& [failure, text] : named) {
+            const SeenBox told =
+                RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), failure, QStringLiteral("转成ASCII")); });
+            QCOMPARE(told.text, text);
+        }
+        // A button names its command: 转成ASCII running out of memory beside
+        // the window (at its first report) is told so, the text kept.
+        const QByteArray large(LongWork::kBesideFrom, 'x');
+        TypeDocument(large);
+        Invoke("UpdateAvailability");
+        auto* work = form->findChild<LongWork*>();
+        work->SetReportHook([](std::uint64_t, std::uint64_t) { throw std::bad_alloc(); });
+        const auto no_hook = qScopeGuard([work] { work->SetReportHook(nullptr); });
+        const SeenBox button = RecordBox([&] { Button("Button4")->click(); });
+        QCOMPARE(button.text, QStringLiteral("内存不足，无法完成“转成ASCII”。"));
+        QVERIFY(DocumentBytes() == large);
     }
 
     void failuresEscapingEventsAreShownAndTheProgramGoesOn()

@@ -158,7 +158,8 @@ private slots:
     }
 
     // A journal that cannot be written is told of once, by the second's
-    // tick, in a box; the typing stands.
+    // tick, in the notice that screen readers hear, never in a box that
+    // would take the keys being typed; the typing stands.
     void aJournalThatCannotBeWrittenIsTold()
     {
         QTemporaryDir folder;
@@ -167,15 +168,19 @@ private slots:
         qputenv("XDG_STATE_HOME", file.toLocal8Bit());
         qputenv("LOCALAPPDATA", file.toLocal8Bit());
         form = std::make_unique<MainWindow>();  // its state folder cannot be made
+        form->show();
         QTest::keyClicks(Doc(), QStringLiteral("ab"));
         QCOMPARE(DocumentBytes(), QByteArray("ab"));
-        const SeenBox seen =
-            RecordBox([this] { QVERIFY(QMetaObject::invokeMethod(form->findChild<JournalKeeper*>(), "Tick")); });
-        QVERIFY(seen.shown);
-        QVERIFY2(seen.text.startsWith(QStringLiteral("无法写入恢复文件")), qPrintable(seen.text));
-        QVERIFY(!RecordBox([this] {
-                     QVERIFY(QMetaObject::invokeMethod(form->findChild<JournalKeeper*>(), "Tick"));
-                 }).shown);
+        auto* notice = form->findChild<QWidget*>(QStringLiteral("ResultNotice"));
+        const auto tick = [this] { QVERIFY(QMetaObject::invokeMethod(form->findChild<JournalKeeper*>(), "Tick")); };
+        QVERIFY(!RecordBox(tick).shown);
+        const QString told = QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name);
+        QVERIFY2(told.startsWith(QStringLiteral("无法写入恢复文件")), qPrintable(told));
+        QTest::keyClicks(Doc(), QStringLiteral("cd"));
+        QCOMPARE(DocumentBytes(), QByteArray("abcd"));
+        notice->setAccessibleName(QString());
+        QVERIFY(!RecordBox(tick).shown);
+        QVERIFY(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name).isEmpty());  // told once
     }
 
     // At start the work a program that died left is offered first, then a

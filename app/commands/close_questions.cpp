@@ -58,7 +58,8 @@ bool MayClose(const CommandContext& c, const std::function<bool()>& save, std::f
         close = true;
         break;
     case UnsavedAnswer::Save:
-        RunGuarded(c.window, c.window->windowTitle(), [&] { close = save(); });
+        RunGuarded(
+            c.window, c.window->windowTitle(), [&] { close = save(); }, QStringLiteral("保存"));
         break;
     case UnsavedAnswer::Cancel:
         break;

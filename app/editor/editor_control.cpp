@@ -132,13 +132,18 @@ void EditorControl::Erase(std::size_t from, std::size_t to)
     Changed();
 }
 
-// Undo or redo one step; what it restored or changed is selected.
+// Undo or redo one step; what it restored or changed is selected while a
+// screen reader can speak it at once. A larger change (a whole-text
+// command's) leaves the caret at its start with nothing selected: a reader
+// handed megabytes of selection falls silent.
 void EditorControl::Restore(bool possible, Document::Range (Document::*step)())
 {
     if (!possible)
         return;
+    constexpr std::size_t kLargestSelected = 4096;
     const Document::Range range = (document_.*step)();
-    selection_ = {range.begin, range.end};
+    selection_ = range.end - range.begin <= kLargestSelected ? Selection{range.begin, range.end}
+                                                             : Selection{range.begin, range.begin};
     Changed();
 }
 

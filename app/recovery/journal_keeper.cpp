@@ -8,11 +8,12 @@
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "window/dialogs.h"
+#include "window/result_notice.h"
 
 namespace wexlor {
 
-JournalKeeper::JournalKeeper(QWidget* window, DocumentEditor* document)
-    : QObject(window), window_(window), document_(document),
+JournalKeeper::JournalKeeper(QWidget* window, DocumentEditor* document, ResultNotice* notice)
+    : QObject(window), window_(window), document_(document), notice_(notice),
       journal_(std::make_unique<RecoveryJournal>(document->RecordedModel(), StateFolder())), timer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("JournalKeeper"));
@@ -46,10 +47,9 @@ void JournalKeeper::Tick()
     if (journal_->Writing() && !document_->Modified())
         journal_->Discard();
     const std::string failure = journal_->TakeFailure();
-    if (!failure.empty())
-        ShowMessage(window_, NarrowFromQString(window_->windowTitle()),
-                    NarrowFromQString(QStringLiteral("无法写入恢复文件，程序意外退出时未保存的修改可能丢失：\n%1")
-                                          .arg(QString::fromLocal8Bit(failure.c_str()))));
+    if (!failure.empty())  // once: writing stops until the next base
+        notice_->Tell(QStringLiteral("无法写入恢复文件，程序意外退出时未保存的修改可能丢失：%1")
+                          .arg(QString::fromLocal8Bit(failure.c_str())));
 }
 
 }  // namespace wexlor

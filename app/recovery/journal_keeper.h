@@ -5,7 +5,8 @@
 // them, a whole new text with what made it), is told of the window's
 // imports and saves (the file its text now is), and owns the
 // timer that makes the journal durable once a second; a journal that could
-// not be written is told of once.
+// not be written is told of once, in the result notice (screen readers hear
+// it), never in a box that would take the keys being typed.
 
 #include <QObject>
 #include <cstdint>
@@ -23,14 +24,15 @@ class DocumentEditor;
 class RecoveryJournal;
 struct LeftJournal;
 class RebuiltWork;
+class ResultNotice;
 
 class JournalKeeper : public QObject {
     Q_OBJECT
 
 public:
-    // Journals `document` in the user's state folder; boxes are owned by
-    // `window`.
-    JournalKeeper(QWidget* window, DocumentEditor* document);
+    // Journals `document` in the user's state folder; its trouble is told
+    // by `notice`, boxes (a failure of the tick) are owned by `window`.
+    JournalKeeper(QWidget* window, DocumentEditor* document, ResultNotice* notice);
     // The journal stops recording; one being written stays (its work is
     // unsaved).
     ~JournalKeeper() override;
@@ -55,6 +57,7 @@ public slots:
 private:
     QWidget* window_;
     DocumentEditor* document_;
+    ResultNotice* notice_;
     std::unique_ptr<RecoveryJournal> journal_;
     QTimer* timer_;
 };

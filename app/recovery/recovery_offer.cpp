@@ -21,7 +21,8 @@ bool RecoveryOffer::OfferLeftWork()
     RunGuarded(c_.window, c_.window->windowTitle(), [&left] { left = LeftJournals(StateFolder()); });
     // One that cannot be read says so and hides none of the others.
     for (const std::filesystem::path& path : left) {
-        RunGuarded(c_.window, c_.window->windowTitle(), [&] { restored = Offer(path); });
+        RunGuarded(
+            c_.window, c_.window->windowTitle(), [&] { restored = Offer(path); }, QStringLiteral("恢复"));
         if (restored)
             break;
     }

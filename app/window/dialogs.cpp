@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "editor/qt_text.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/textfile.h"
 
 namespace wexlor {
 namespace {
@@ -48,7 +50,9 @@ std::string FailureText(std::string_view message)
     return text;
 }
 
-void ShowFailure(QWidget* owner, const QString& caption, std::string_view message)
+namespace {
+
+void ShowFailureBox(QWidget* owner, const QString& caption, const QString& text)
 {
     static bool showing = false;
     if (showing)
@@ -56,17 +60,38 @@ void ShowFailure(QWidget* owner, const QString& caption, std::string_view messag
     showing = true;
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    QMessageBox box(QMessageBox::Critical, caption, QString::fromUtf8(FailureText(message)), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
     box.exec();
     showing = false;
 }
 
-void ShowCurrentFailure(QWidget* owner, const QString& caption)
+}  // namespace
+
+void ShowFailure(QWidget* owner, const QString& caption, std::string_view message)
+{
+    ShowFailureBox(owner, caption, QString::fromUtf8(FailureText(message)));
+}
+
+void ShowCurrentFailure(QWidget* owner, const QString& caption, const QString& action)
 {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        ShowFailure(owner, caption, "Out of memory");
+        if (action.isEmpty())
+            ShowFailure(owner, caption, "Out of memory");
+        else
+            ShowFailureBox(owner, caption, QStringLiteral("内存不足，无法完成“%1”。").arg(action));
+    } catch (const FileError& e) {
+        ShowFailure(owner, caption, e.what());
+    } catch (const std::system_error& e) {
+        // A resource the system refused (a thread, say): its reason as the
+        // system words it.
+        if (action.isEmpty())
+            ShowFailure(owner, caption, e.what());
+        else
+            ShowFailureBox(
+                owner, caption,
+                QStringLiteral("无法完成“%1”：%2。").arg(action, QString::fromLocal8Bit(e.code().message().c_str())));
     } catch (const std::exception& e) {
         ShowFailure(owner, caption, e.what());
     } catch (...) {
@@ -74,12 +99,12 @@ void ShowCurrentFailure(QWidget* owner, const QString& caption)
     }
 }
 
-void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler)
+void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler, const QString& action)
 {
     try {
         handler();
     } catch (...) {
-        ShowCurrentFailure(owner, caption);
+        ShowCurrentFailure(owner, caption, action);
     }
 }
 

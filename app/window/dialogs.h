@@ -32,14 +32,19 @@ std::string FailureText(std::string_view message);
 // timer would otherwise open one every tick).
 void ShowFailure(QWidget* owner, const QString& caption, std::string_view message);
 
-// Shows the failure being handled (called inside a catch block): memory
-// exhausted as "Out of memory", an exception as its message.
-void ShowCurrentFailure(QWidget* owner, const QString& caption);
+// Shows the failure being handled (called inside a catch block): a file's
+// failure as its message (it names the file and the system's reason). When
+// `action` names what failed (导入文件, 转成ASCII...), memory running out and
+// a resource the system refused are said in Chinese with it
+// (内存不足，无法完成“转成ASCII”。); without one, as "Out of memory" and the
+// exception's message.
+void ShowCurrentFailure(QWidget* owner, const QString& caption, const QString& action = {});
 
 // Where a command's failures are caught: runs `handler` and shows any
-// failure that escapes it. (What escapes any other event handler is caught
-// by the Application.)
-void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler);
+// failure that escapes it, for `action`. (What escapes any other event
+// handler is caught by the Application.)
+void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler,
+                const QString& action = {});
 
 // A native path from a Qt file name, and back.
 std::filesystem::path NativePath(const QString& name);

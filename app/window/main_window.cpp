@@ -116,7 +116,7 @@ void MainWindow::CreateParts()
 {
     notice_ = new ResultNotice(this, document_->viewport());
     work_ = new LongWork(this, document_->viewport(), notice_);
-    journal_ = new JournalKeeper(this, document_);
+    journal_ = new JournalKeeper(this, document_, notice_);
     context_ = {this, document_, notice_, work_, journal_};
     const CommandContext& context = context_;
     document_commands_ = std::make_unique<DocumentCommands>(context, source_, replacement_);
@@ -141,8 +141,9 @@ void MainWindow::Wire()
         {count_button_, &MainWindow::CountOccurrences},  {guide_button_, &MainWindow::OpenGuide},
     };
     for (const auto& [button, command] : bindings)
-        connect(button, &QPushButton::clicked, this,
-                [this, command = command] { Run([this, command] { (this->*command)(); }); });
+        connect(button, &QPushButton::clicked, this, [this, button = button, command = command] {
+            Run(button->text(), [this, command] { (this->*command)(); });
+        });
     connect(work_, &LongWork::RunningChanged, this, &MainWindow::UpdateAvailability);
     connect(document_, &DocumentEditor::zoomChanged, this,
             [this](int percent) { notice_->Tell(QStringLiteral("缩放 %1%").arg(percent)); });
@@ -166,11 +167,11 @@ void MainWindow::AddShortcuts()
     auto shortcut = [this](const char* keys, const std::function<void()>& action) {
         connect(new QShortcut(QKeySequence(QLatin1String(keys)), this), &QShortcut::activated, this, action);
     };
-    shortcut("Ctrl+O", [this] { Run([this] { ImportChosenFile(); }); });
-    shortcut("Ctrl+S", [this] { Run([this] { SaveDocument(); }); });  // does nothing on an empty document
+    shortcut("Ctrl+O", [this] { Run(import_button_->text(), [this] { ImportChosenFile(); }); });
+    shortcut("Ctrl+S", [this] { Run(save_button_->text(), [this] { SaveDocument(); }); });  // nothing when empty
     shortcut("Ctrl+F", [this] { find_bar_->Open(); });
-    shortcut("F3", [this] { Run([this] { find_bar_->FindNext(); }); });
-    shortcut("Shift+F3", [this] { Run([this] { find_bar_->FindPrevious(); }); });
+    shortcut("F3", [this] { Run(QStringLiteral("查找"), [this] { find_bar_->FindNext(); }); });
+    shortcut("Shift+F3", [this] { Run(QStringLiteral("查找"), [this] { find_bar_->FindPrevious(); }); });
     shortcut("Ctrl+G", [this] { line_bar_->Open(); });
     shortcut("Ctrl++", [this] { document_->ZoomBy(1); });
     shortcut("Ctrl+=", [this] { document_->ZoomBy(1); });
@@ -200,9 +201,9 @@ void MainWindow::AddShortcuts()
         connect(new QShortcut(keys, this), &QShortcut::activated, this, document_step(&DocumentEditor::Redo));
 }
 
-void MainWindow::Run(const std::function<void()>& command)
+void MainWindow::Run(const QString& action, const std::function<void()>& command)
 {
-    RunGuarded(this, windowTitle(), command);
+    RunGuarded(this, windowTitle(), command, action);
     DropQueuedInput();
 }
 
@@ -233,7 +234,7 @@ void MainWindow::UpdateAvailability()
 
 void MainWindow::OpenFile(const std::filesystem::path& name)
 {
-    Run([this, name] { file_commands_->Import(name); });
+    Run(import_button_->text(), [this, name] { file_commands_->Import(name); });
 }
 
 bool MainWindow::OfferLeftWork() { return recovery_->OfferLeftWork(); }
@@ -278,7 +279,7 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     const QUrl url = urls.first();
-    Run([this, url] {
+    Run(import_button_->text(), [this, url] {
         if (!url.isLocalFile())
             throw FileError("Cannot open file \"" + url.toDisplayString().toStdString() + "\". Not a local file");
         file_commands_->Import(NativePath(url.toLocalFile()));

@@ -86,9 +86,10 @@ private:
     void CreateParts();
     void Wire();
     void AddShortcuts();
-    // Runs a command: a failure is shown with the window's caption, input
-    // that queued up meanwhile is dropped.
-    void Run(const std::function<void()>& command);
+    // Runs a command: a failure is shown with the window's caption, named
+    // as `action` (the button's text), and input that queued up meanwhile
+    // is dropped.
+    void Run(const QString& action, const std::function<void()>& command);
 
     DocumentEditor* document_;  // RichEdit1
     QPushButton* import_button_;  // Button1
