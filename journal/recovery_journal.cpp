@@ -399,19 +399,25 @@ std::size_t RecoveryJournal::Restore(LeftJournal left, RebuiltWork work)
         mirrored_undo_ = work.mirrored_undo_;
         mirrored_redo_ = work.mirrored_redo_;
         typing_open_ = work.typing_open_;
-        if (!work.on_changed_file) {
+        const bool whole = work.applied == left.content.steps.size();
+        if (!work.on_changed_file && whole) {
+            // Every step taken: written on after its last whole step.
             base_ = left.content.base;
             left.file->CutTo(left.content.ends[work.applied]);
             writer_ = std::move(left.file);
         } else {
-            // A journal of its own over the file as it is now, with the
-            // steps taken on it; the left one goes once that is durable.
-            base_ = work.new_base_;
+            // A journal of its own (over the file as it is now, or the same
+            // base when steps could not be taken), with the steps taken; the
+            // left one goes once that is durable, and only when it holds no
+            // step more: else it stays whole on disk (no longer held), to be
+            // offered again, so that no step is ever dropped.
+            base_ = work.on_changed_file ? work.new_base_ : left.content.base;
             writer_ = std::make_unique<JournalWriter>(NewJournalName(folder_), base_);
             for (std::size_t k = 0; k < work.applied; ++k)
                 writer_->Append(left.content.steps[k]);
             writer_->Sync();
-            left.file->Remove();
+            if (whole)
+                left.file->Remove();
         }
         return work.applied;
     } catch (const std::exception& failure) {

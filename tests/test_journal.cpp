@@ -637,6 +637,41 @@ TEST_F(JournalFile, LeftJournalIsRestoredAndWrittenOn)
     EXPECT_EQ(rebuilt.View(), now);
 }
 
+// A left journal whose steps cannot all be made (one names a place past the
+// text) is restored up to that step, in a journal of its own, and stays
+// whole on disk with every step, to be offered again: no step is dropped.
+TEST_F(JournalFile, StepsThatCannotBeMadeAreNeverDropped)
+{
+    const fs::path state = dir_ / "state";
+    const std::vector<JournalStep> steps = {Typed(3, "d"), Typed(9, "x"), Typed(0, "y")};
+    fs::path left_path;
+    {
+        JournalWriter writer(state / "left.wxjournal", Snapshot("abc"));
+        for (const JournalStep& step : steps)
+            writer.Append(step);
+        writer.Sync();
+        left_path = writer.Path();
+    }  // its program died
+    const std::string written = ReadJournalBytes(left_path);
+    std::optional<LeftJournal> left = TakeLeftJournal(left_path);
+    ASSERT_TRUE(left);
+    Document document;
+    RecoveryJournal journal(document, state);
+    EXPECT_EQ(journal.Restore(std::move(*left)), 1u);
+    EXPECT_EQ(document.View(), "abcd");
+    EXPECT_NE(journal.Path(), left_path);  // the work goes on in a journal of its own
+    EXPECT_EQ(ReadJournalBytes(left_path), written);  // every step kept
+    const std::vector<fs::path> offered = LeftJournals(state);
+    EXPECT_EQ(offered, std::vector<fs::path>{left_path});  // offered again; the new one is held
+    document.Replace(0, 0, "z", true);
+    journal.Sync();
+    const JournalContent content = DecodeJournal(ReadJournalBytes(journal.Path()));
+    Document rebuilt;
+    rebuilt.SetText(content.base.text);
+    ReplayJournal(content.steps, rebuilt);
+    EXPECT_EQ(rebuilt.View(), "zabcd");
+}
+
 // Unsaved work that an import replaces stays recoverable: its journal is
 // kept, held while the program runs (the work is in its undo history), and
 // offered after a crash; a program that ends as it should drops it.

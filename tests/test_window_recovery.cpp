@@ -183,6 +183,59 @@ private slots:
         QVERIFY(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name).isEmpty());  // told once
     }
 
+    // Steps of a left journal that cannot be made again are said (how many,
+    // from which on) and asked about: 以后再说 changes nothing, the other
+    // answer takes the work before them; the journal stays whole either way.
+    void stepsThatCannotBeMadeAreSaidAndKept_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("以后再说") << QStringLiteral("以后再说") << QByteArray();
+        QTest::newRow("恢复能重做的部分") << QStringLiteral("恢复能重做的部分") << QByteArray("abcd");
+    }
+
+    void stepsThatCannotBeMadeAreSaidAndKept()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, document);
+        std::filesystem::path left;
+        {
+            JournalBase base;
+            base.text = "abc";
+            JournalWriter writer(StateFolder() / "left.wxjournal", base);
+            JournalStep typed;
+            typed.pos = 3;
+            typed.bytes = "d";
+            writer.Append(typed);
+            typed.pos = 9;  // past the text: cannot be made
+            writer.Append(typed);
+            writer.Append(typed);
+            writer.Sync();
+            left = writer.Path();
+        }  // its program died
+        const QByteArray written = ReadFile(QtFileName(left));
+        QString asked;
+        QTimer partial;
+        partial.setInterval(5);
+        connect(&partial, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QStringLiteral("PartialRecoveryBox") || !asked.isEmpty())
+                return;
+            asked = box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer)
+                    button->click();
+        });
+        partial.start();
+        AnswerRecovery(QStringLiteral("恢复"), false);
+        partial.stop();
+        QVERIFY2(asked.startsWith(QStringLiteral("恢复文件中有 2 步修改（从第 2 步起）无法重做。")), qPrintable(asked));
+        QCOMPARE(DocumentBytes(), document);
+        QCOMPARE(ReadFile(QtFileName(left)), written);  // every step kept
+        QVERIFY(!JournalInUse(left));  // offered again at the next start
+        std::filesystem::remove(left);  // not for the next row
+    }
+
     // At start the work a program that died left is offered first, then a
     // file named on the command line is imported (not over restored work).
     void leftWorkIsOfferedAtStart_data()

@@ -94,15 +94,35 @@ bool RecoveryOffer::Offer(const std::filesystem::path& path)
         }))
         return false;
     const std::size_t steps = left->content.steps.size();
+    if (work.applied < steps && !TakePartOfTheWork(steps, work.applied))
+        return false;  // nothing changes; the journal stays for the next start
     const bool changed_file = work.on_changed_file;
     const std::size_t applied = c_.journal->Restore(std::move(*left), std::move(work));
-    if (applied < steps)
-        ShowMessage(window, NarrowFromQString(caption),
-                    NarrowFromQString(
-                        QStringLiteral("恢复文件中有 %1 步修改无法重做，已恢复到此前的一步。").arg(steps - applied)));
-    c_.notice->Tell(changed_file ? QStringLiteral("已在现在的文件上重做上次未保存的修改，请检查结果。")
-                                 : QStringLiteral("已恢复上次未保存的修改。"));
+    c_.notice->Tell(applied < steps ? QStringLiteral("已恢复前 %1 步修改，恢复文件已原样保留。").arg(applied)
+                    : changed_file ? QStringLiteral("已在现在的文件上重做上次未保存的修改，请检查结果。")
+                                   : QStringLiteral("已恢复上次未保存的修改。"));
     return true;
+}
+
+// Some steps could not be made again (on the file as it is now, or a step
+// that names a place past the text): said, how many and from which on, and
+// asked. The left journal stays whole either way.
+bool RecoveryOffer::TakePartOfTheWork(std::size_t steps, std::size_t applied)
+{
+    QMessageBox box(QMessageBox::Warning, c_.window->windowTitle(),
+                    QStringLiteral("恢复文件中有 %1 步修改（从第 %2 步起）无法重做。\n\n"
+                                   "可以只恢复此前的 %3 步修改。恢复文件会原样保留，下次启动时仍会提供。")
+                        .arg(steps - applied)
+                        .arg(applied + 1)
+                        .arg(applied),
+                    QMessageBox::NoButton, c_.window);
+    box.setObjectName(QStringLiteral("PartialRecoveryBox"));
+    QPushButton* take = box.addButton(QStringLiteral("恢复能重做的部分"), QMessageBox::AcceptRole);
+    QPushButton* later = box.addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
+    box.setDefaultButton(later);
+    box.setEscapeButton(later);
+    box.exec();
+    return box.clickedButton() == take;
 }
 
 }  // namespace wexlor

@@ -7,7 +7,10 @@
 // its steps made again), which 取消 stops, keeping the journal as 以后再说.
 // A file changed since whose text the journal has no copy of can have the
 // work made again on it as it is now, which the question says may differ.
+// Steps that cannot be made again are said, and the work before them is
+// taken only when the user says so; the journal then stays whole on disk.
 
+#include <cstddef>
 #include <filesystem>
 
 #include "window/command_context.h"
@@ -25,6 +28,8 @@ public:
 private:
     // Asks what becomes of one left journal; true once its work is restored.
     bool Offer(const std::filesystem::path& path);
+    // `applied` of `steps` could be made again: whether to take those.
+    bool TakePartOfTheWork(std::size_t steps, std::size_t applied);
 
     CommandContext c_;
 };

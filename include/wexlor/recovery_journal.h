@@ -125,7 +125,9 @@ public:
     // then its steps up to the first that could not be taken) and goes on
     // writing in that journal (work rebuilt on the file as it is now: in a
     // new journal over that file, the left one removed); how many of its
-    // steps were taken. When taking it over fails (memory), the failure is
+    // steps were taken. When a step could not be taken, the work taken goes
+    // on in a new journal and the left one stays whole on disk, no longer
+    // held, to be offered again: no step is ever dropped. When taking it over fails (memory), the failure is
     // thrown, the left journal stays on disk as it was and nothing more is
     // written.
     std::size_t Restore(LeftJournal left, RebuiltWork work);
