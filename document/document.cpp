@@ -466,8 +466,10 @@ std::string_view Document::LineBreak() const noexcept
     if (LineCount() < 2)
         return "\r\n";
     const std::size_t after = LineStart(1);  // right after the first break
-    const bool lone_lf = At(after - 1) == '\n' && (after < 2 || At(after - 2) != '\r');
-    return lone_lf ? "\n" : "\r\n";
+    if (At(after - 1) == '\r')
+        return "\r";  // a lone CR (an old Mac's lines)
+    const bool crlf = after >= 2 && At(after - 2) == '\r';
+    return crlf ? "\r\n" : "\n";
 }
 
 std::size_t Document::LineOf(std::size_t pos) const noexcept { return impl_->lines.LineOf(pos); }

@@ -86,7 +86,9 @@ TEST(Document, TheLineBreakEnterTypesIsTheDocumentsOwn)
         {"a\r\nb\nc",       "\r\n"},
         {"a\nb\r\nc",       "\n"},
         {"\n",              "\n"},
-        {"a\rb\nc",         "\r\n"},
+        {"a\rb\nc",         "\r"},
+        {"a\rb\rc",         "\r"},
+        {"\r",               "\r"},
         {"\xD6\xD0\nx",      "\n"},
     };
     // clang-format on

@@ -330,12 +330,14 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("cut.txt"));
         const QByteArray whole("ab\0cdef", 8);
         WriteFile(path, whole);
-        QVERIFY(RecordBox([&] { form->OpenFile(NativePath(path)); }).shown);
+        // The zero is the file's 3rd byte, counted as people count.
+        const SeenBox told = RecordBox([&] { form->OpenFile(NativePath(path)); });
+        QVERIFY2(told.text.contains(QStringLiteral("在第 3 字节处有一个零字节")), qPrintable(told.text));
         TypeDocument("abX");
         const QString other = dir.filePath(QStringLiteral("other.txt"));
         auto save = [this](const QString& file, const QString& answer) { return SaveAnswering(file, answer); };
         QString asked = save(path, QStringLiteral("取消"));
-        QVERIFY2(asked.contains(QStringLiteral("第 2 字节")) && asked.contains(QStringLiteral(" 6 个字节")),
+        QVERIFY2(asked.contains(QStringLiteral("第 3 字节")) && asked.contains(QStringLiteral(" 6 个字节")),
                  qPrintable(asked));
         QCOMPARE(ReadFile(path), whole);
         QVERIFY(Doc()->Modified());

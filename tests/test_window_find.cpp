@@ -92,6 +92,16 @@ private slots:
         Doc()->SetSelection(0, 0);
         QTest::keyClick(Doc(), Qt::Key_F3);
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{0, 2}));
+
+        // A character GBK lacks is never looked for as '?' (the text has one).
+        TypeDocument("a?b");
+        QTest::keyClick(Doc(), Qt::Key_F, Qt::ControlModifier);
+        Field()->setText(QStringLiteral("\U0001F600"));
+        const QPair<std::size_t, std::size_t> before = Selected();
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("FindCount"))->text(), QStringLiteral("没有找到"));
+        QVERIFY2(Notice().contains(QStringLiteral("GBK 无法表示")), qPrintable(Notice()));
+        QCOMPARE(Selected(), before);
     }
 
     // On a large text the search runs beside the window, and finds the same.

@@ -91,10 +91,11 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("zero.txt"));
         WriteFile(path, file);
         WriteEditor(Doc(), N(before.toStdString()));
-        // The import says where the zero byte cut it, and how much was left out.
+        // The import says where the zero byte cut it (its place counted from 1),
+        // and how much was left out.
         const SeenBox seen = RecordBox([&] { form->OpenFile(NativePath(path)); });
         QVERIFY(seen.shown);
-        QVERIFY2(seen.text.contains(QStringLiteral("第 %1 字节").arg(imported.size())) &&
+        QVERIFY2(seen.text.contains(QStringLiteral("第 %1 字节").arg(imported.size() + 1)) &&
                      seen.text.contains(QStringLiteral(" %1 个字节").arg(file.size() - imported.size())),
                  qPrintable(seen.text));
         QCOMPARE(DocumentBytes(), imported);

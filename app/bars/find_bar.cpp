@@ -61,9 +61,16 @@ void FindBar::Find(bool forward)
         Open();
         return;
     }
-    const NarrowText source = TypedToNarrow(Units(field_->text()), c_.document->Model().LineBreak(), nullptr);
+    std::size_t lacking = 0;
+    const NarrowText source = TypedToNarrow(Units(field_->text()), c_.document->Model().LineBreak(), &lacking);
     if (source.empty())
         return;
+    if (lacking > 0) {
+        // It would be looked for as '?': a GBK document cannot hold it.
+        count_->setText(QStringLiteral("没有找到"));
+        c_.notice->Tell(QStringLiteral("“%1”含有 GBK 无法表示的字符，文档中不会有它。").arg(field_->text()));
+        return;
+    }
     const Selection selection = c_.document->CurrentSelection();
     const std::uint64_t version = c_.document->Model().Version();
     const bool count_known = counted_source_ == source.view() && counted_version_ == version;

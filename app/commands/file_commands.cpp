@@ -109,7 +109,7 @@ void FileCommands::Import(const std::filesystem::path& name)
                     NarrowFromQString(QStringLiteral("%1 在第 %2 字节处有一个零字节，从那里起的 %3 "
                                                      "个字节没有导入。保存时覆盖原文件会丢失这些字节。")
                                           .arg(QtFileName(name.filename()))
-                                          .arg(loaded.cut_at)
+                                          .arg(loaded.cut_at + 1)  // counted from 1, as people count
                                           .arg(loaded.left_out)));
     }
     if (loaded.replaced > 0) {

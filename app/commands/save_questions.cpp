@@ -43,7 +43,7 @@ bool AskToSaveCutText(QWidget* window, const QString& name, std::uint64_t cut_at
                QStringLiteral("导入 %1 时，从第 %2 字节起的 %3 个字节（从一个零字节开始）没有导入。"
                               "保存会用截短的文本覆盖原文件，这些字节将会丢失。要保存吗？")
                    .arg(name)
-                   .arg(cut_at)
+                   .arg(cut_at + 1)  // the zero byte's place, counted from 1
                    .arg(left_out),
                {QStringLiteral("保存"), QStringLiteral("取消")}, 1) == 0;
 }

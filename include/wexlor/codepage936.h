@@ -181,7 +181,7 @@ std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, c
 // Text typed or pasted into the document: WideToNarrow of the units up to the
 // first zero unit, with every line break (CR LF, a lone LF or CR, U+2028,
 // U+2029) as `line_break`, the document's own (Document::LineBreak: CR LF,
-// or a lone LF). `replaced`, when given, is set to the number of '?' written
+// a lone LF or a lone CR). `replaced`, when given, is set to the number of '?' written
 // for units the code page lacks (two for a character outside the BMP).
 NarrowText TypedToNarrow(std::u16string_view units, std::string_view line_break = "\r\n",
                          std::size_t* replaced = nullptr);

@@ -203,8 +203,8 @@ public:
     std::size_t LineEnd(std::size_t line) const noexcept;
     std::size_t LineOf(std::size_t pos) const noexcept;
 
-    // The line break Enter types: a lone LF where the text's first line
-    // break is one, else CR LF (a text without breaks, CR LF or CR lines).
+    // The line break Enter types: the text's first line break (a lone LF,
+    // a lone CR, or CR LF), CR LF in a text without breaks.
     std::string_view LineBreak() const noexcept;
 
     // ---- characters (the editor's: see EditorCharTakesTwo) ---------------
