@@ -21,22 +21,17 @@
 #endif
 
 #include "document_mirror.h"
+#include "document_text.h"
 #include "reference.h"
 #include "wexlor/document.h"
 #include "wexlor/text_boundaries.h"
 
 using namespace wexlor;
+using wexlor::testing::Lines;
 using wexlor::testing::Mirror;
+using wexlor::testing::WithText;
 
 namespace {
-
-std::vector<std::size_t> Lines(const Document& d)
-{
-    std::vector<std::size_t> starts;
-    for (std::size_t line = 0; line < d.LineCount(); ++line)
-        starts.push_back(d.LineStart(line));
-    return starts;
-}
 
 // Everything the document says about its text agrees with the references.
 void ExpectConsistent(Document& d, const std::string& text, const std::string& context)
@@ -61,13 +56,6 @@ void ExpectConsistent(Document& d, const std::string& text, const std::string& c
     ASSERT_EQ(d.CharIndex(text.size()), chars.size() - 1) << context;  // the starts end with the length
     ASSERT_EQ(d.CharPosition(chars.size() + 5), text.size()) << context;
     ASSERT_NO_THROW(d.CheckInvariants()) << context;
-}
-
-Document WithText(const std::string& text)
-{
-    Document d;
-    d.SetText(text);
-    return d;
 }
 
 }  // namespace

@@ -12,29 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "document_text.h"
 #include "reference.h"
 #include "wexlor/document.h"
 
 using namespace wexlor;
-
-namespace {
-
-std::vector<std::size_t> Lines(const Document& d)
-{
-    std::vector<std::size_t> starts;
-    for (std::size_t line = 0; line < d.LineCount(); ++line)
-        starts.push_back(d.LineStart(line));
-    return starts;
-}
-
-Document WithText(const std::string& text)
-{
-    Document d;
-    d.SetText(text);
-    return d;
-}
-
-}  // namespace
+using wexlor::testing::Lines;
+using wexlor::testing::WithText;
 
 TEST(DocumentThreads, LargeTextsAreScannedInTwoHalvesAlike)
 {
