@@ -57,10 +57,10 @@ private slots:
              QStringLiteral("Cannot open file \"a.txt\". Permission denied.")},
         };
         // clang-format on
-        for (const auto& [failure, text] : named) {
+        for (const auto& row : named) {
             const SeenBox told =
-                RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), failure, QStringLiteral("转成ASCII")); });
-            QCOMPARE(told.text, text);
+                RecordBox([&] { RunGuarded(form.get(), form->windowTitle(), row.first, QStringLiteral("转成ASCII")); });
+            QCOMPARE(told.text, row.second);
         }
         // A button names its command: 转成ASCII running out of memory beside
         // the window (at its first report) is told so, the text kept.
