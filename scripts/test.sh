@@ -15,7 +15,8 @@
 #            without sanitizers (allocation failures), then the Debian
 #            package from that very build, checked by lintian and tried on
 #            a pristine Debian 12 root.
-# Tests of a preset run two at a time; the desktop tests one at a time.
+# Tests of a preset run two at a time (under Wine one at a time); the
+# desktop tests one at a time.
 # Objects are kept by ccache between runs (CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +44,12 @@ for preset in asan plain "$windows" tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  # Programs under Wine share one wineserver (one prefix): two at once, one
+  # of them on a desktop, slow each other down until the desktop's fail.
+  # They run one at a time.
+  tests_at_once=$jobs
+  case $preset in windows*) tests_at_once=1 ;; esac
+  ctest --preset "$preset" -j "$tests_at_once"
 done
 
 # The program as it is packed, and the package from that build.

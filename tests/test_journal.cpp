@@ -278,13 +278,13 @@ TEST(Journal, ReplayStopsAtAStepThatCannotHaveBeenDone)
 TEST(Journal, ReplayHearsAStopWithinACommand)
 {
     Document document;
-    const std::string text(9 << 20, 'a');
+    const std::string text(Progress::kStep + 1024, 'a');  // one report within each command
     document.SetText(text);
     for (const TextCommandInfo& info : TextCommands()) {
         SCOPED_TRACE(info.name);
         int reports = 0;
         const Progress stop_at_the_second([&](std::uint64_t, std::uint64_t) { return ++reports < 2; });
-        const JournalStep step = Command(info.command, info.takes_strings ? "a" : "", info.takes_strings ? "b" : "");
+        const JournalStep step = Command(info.command, info.takes_strings ? "ab" : "", info.takes_strings ? "b" : "");
         EXPECT_THROW(ReplayJournal({step}, document, stop_at_the_second), Stopped);
         EXPECT_EQ(reports, 2);  // the replay's first report, then the command's first
         EXPECT_EQ(document.View(), text);
