@@ -25,10 +25,10 @@ bash scripts/setup.sh
 # ccache: paths below the checkout are hashed as relative ones, and the
 # build folder is left out of the hash (debugging information names where
 # a source was first compiled), so that a fresh clone elsewhere finds what
-# an earlier one compiled; precompiled headers are reused by their content.
+# an earlier one compiled.
 export CCACHE_BASEDIR=$PWD
 export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 
 bash scripts/check-format.sh
