@@ -30,7 +30,6 @@ public:
     // Hides the bar shown, if any: the text takes its room back and the
     // focus goes to the document.
     void Close();
-    DocumentBar* Shown() const noexcept { return shown_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

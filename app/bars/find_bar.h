@@ -1,11 +1,11 @@
 #pragma once
-// FindBar (Ctrl+F), a bar of the document (bars/document_bars.h): a field prefilled with the selection, 上一个 and 下一个
-// (Enter and F3 go to the next, Shift+F3 to the previous), and how many
-// there are. A search shows the occurrences that 替换 would replace (the
-// core's FindNext and FindPrevious: case-sensitive, never inside a
-// character), selects the one it found and wraps round at the text's ends,
-// saying so. On a large text it runs as long work. The matches in view are
-// marked while it shows.
+// FindBar (Ctrl+F), a bar of the document (bars/document_bars.h): a field
+// prefilled with the selection, 上一个 and 下一个 (Enter and F3 go to the
+// next, Shift+F3 to the previous), and how many there are. A search shows
+// the occurrences that 替换 would replace (the core's FindNext and
+// FindPrevious: case-sensitive, never inside a character), selects the one
+// it found and wraps round at the text's ends, saying so. On a large text
+// it runs as long work. The matches in view are marked while it shows.
 
 #include <QString>
 #include <cstddef>

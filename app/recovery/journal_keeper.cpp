@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "editor/document_editor.h"
-#include "editor/qt_text.h"
 #include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 #include "window/dialogs.h"

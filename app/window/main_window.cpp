@@ -118,13 +118,12 @@ void MainWindow::CreateParts()
     work_ = new LongWork(this, document_->viewport(), notice_);
     journal_ = new JournalKeeper(this, document_, notice_);
     context_ = {this, document_, notice_, work_, journal_};
-    const CommandContext& context = context_;
-    document_commands_ = std::make_unique<DocumentCommands>(context, source_, replacement_);
-    file_commands_ = std::make_unique<FileCommands>(context);
-    recovery_ = std::make_unique<RecoveryOffer>(context);
+    document_commands_ = std::make_unique<DocumentCommands>(context_, source_, replacement_);
+    file_commands_ = std::make_unique<FileCommands>(context_);
+    recovery_ = std::make_unique<RecoveryOffer>(context_);
     bars_ = new DocumentBars(this, document_);
-    find_bar_ = new FindBar(context, bars_);
-    line_bar_ = new LineBar(context, bars_);
+    find_bar_ = new FindBar(context_, bars_);
+    line_bar_ = new LineBar(context_, bars_);
 
     availability_timer_ = new QTimer(this);
     availability_timer_->setObjectName(QStringLiteral("Timer1"));
