@@ -88,6 +88,15 @@ bool DecodeBase(std::string_view payload, JournalBase& base)
         base.file_time = static_cast<std::int64_t>(fields.Number(8));
         base.checksum = fields.Number(8);
         base.text = fields.Bytes();
+        if (!fields.Done()) {  // its identity follows (journals since it was recorded)
+            FileIdentity identity;
+            identity.size = base.file_size;
+            identity.device = fields.Number(8);
+            identity.file = fields.Number(8);
+            identity.modified = static_cast<std::int64_t>(fields.Number(8));
+            identity.changed = static_cast<std::int64_t>(fields.Number(8));
+            base.identity = identity;
+        }
     } else {
         return false;
     }
@@ -161,6 +170,12 @@ std::string EncodeJournalStart(const JournalBase& base)
         PutNumber(payload, static_cast<std::uint64_t>(base.file_time), 8);
         PutNumber(payload, base.checksum, 8);
         PutBytes(payload, base.text);
+        if (base.identity) {
+            PutNumber(payload, base.identity->device, 8);
+            PutNumber(payload, base.identity->file, 8);
+            PutNumber(payload, static_cast<std::uint64_t>(base.identity->modified), 8);
+            PutNumber(payload, static_cast<std::uint64_t>(base.identity->changed), 8);
+        }
     }
     return std::string(kMark) + Record(kBaseRecord, payload);
 }

@@ -60,14 +60,17 @@ std::optional<PreparedText> FileAsItWas(const JournalBase& base, const Progress&
     return std::nullopt;
 }
 
-// A file base for the text of a file as it is now.
-JournalBase FileBase(const fs::path& file, std::string_view text, std::uint64_t checksum)
+// A file base for the text of a file, whose identity is `identity` as it
+// was read or written (none given: as it is now).
+JournalBase FileBase(const fs::path& file, std::string_view text, std::uint64_t checksum,
+                     std::optional<FileIdentity> identity)
 {
     JournalBase base;
     base.kind = JournalBase::Kind::File;
     base.file = NameBytes(fs::absolute(file));
+    base.identity = identity ? identity : IdentityOf(file);
     std::error_code ec;
-    base.file_size = fs::file_size(file, ec);
+    base.file_size = base.identity ? base.identity->size : fs::file_size(file, ec);
     base.file_time = static_cast<std::int64_t>(LastWritten(file));
     base.checksum = checksum;
     if (text.size() <= kBaseCopyLimit)
@@ -125,13 +128,20 @@ std::optional<LeftJournal> TakeLeftJournal(const fs::path& path)
     const JournalBase& base = left.content.base;
     left.has_copy = base.kind == JournalBase::Kind::Snapshot || JournalChecksum(base.text) == base.checksum;
     if (base.kind == JournalBase::Kind::File) {
-        // Told by its size and time, not by reading it (a large file takes
+        // Told by its identity, not by reading it (a large file takes
         // seconds): its text is checked when it is read, on restoring.
+        // Journals written before the identity was recorded have its size
+        // and time to the second.
         const fs::path file = NameOf(base.file);
-        std::error_code size_error;
-        const std::uintmax_t size = fs::file_size(file, size_error);
-        left.base_changed =
-            size_error || size != base.file_size || static_cast<std::int64_t>(LastWritten(file)) != base.file_time;
+        if (base.identity) {
+            const std::optional<FileIdentity> now = IdentityOf(file);
+            left.base_changed = !now || !now->SameFileKept(*base.identity);
+        } else {
+            std::error_code size_error;
+            const std::uintmax_t size = fs::file_size(file, size_error);
+            left.base_changed =
+                size_error || size != base.file_size || static_cast<std::int64_t>(LastWritten(file)) != base.file_time;
+        }
     }
     return left;
 }
@@ -157,9 +167,9 @@ RebuiltWork RebuildLeftWork(const LeftJournal& left, const Progress& progress, R
                             "\" has changed since the work began, and the recovery journal keeps no copy of it");
     } else {
         const fs::path file = NameOf(base.file);
-        PreparedText now = Document::Prepare(
-            ImportTextFile(file, reading.Part(0, 3), ZeroSearch::ByScan).text.TakeBytes(), reading.Part(1, 3));
-        work.new_base_ = FileBase(file, now.View(), JournalChecksum(now.View(), reading.Part(2, 3)));
+        LoadedText loaded = ImportTextFile(file, reading.Part(0, 3), ZeroSearch::ByScan);
+        PreparedText now = Document::Prepare(std::move(loaded.text).TakeBytes(), reading.Part(1, 3));
+        work.new_base_ = FileBase(file, now.View(), JournalChecksum(now.View(), reading.Part(2, 3)), loaded.identity);
         work.on_changed_file = true;
         text = std::move(now);
     }
@@ -199,10 +209,10 @@ void RecoveryJournal::Reset() noexcept
 
 void RecoveryJournal::SetFileBase(const fs::path& file) { SetFileBase(file, JournalChecksum(document_.View())); }
 
-void RecoveryJournal::SetFileBase(const fs::path& file, std::uint64_t checksum)
+void RecoveryJournal::SetFileBase(const fs::path& file, std::uint64_t checksum, std::optional<FileIdentity> identity)
 {
     Discard();
-    base_ = FileBase(file, document_.View(), checksum);
+    base_ = FileBase(file, document_.View(), checksum, identity);
     failed_ = false;
 }
 

@@ -21,6 +21,7 @@
 
 #include "journal_seam.h"
 #include "recorded_work.h"
+#include "change_clock.h"
 #include "temp_folder.h"
 #include "wexlor/journal.h"
 #include "wexlor/recovery_journal.h"
@@ -118,7 +119,9 @@ TEST(Journal, ReadsBackAsWritten)
     file.file_size = 123456789012;
     file.file_time = -5;
     file.checksum = JournalChecksum("text");
-    for (const JournalBase& base : {WorkBase(), file, Snapshot("")}) {
+    JournalBase identified = file;  // journals since the file's identity was recorded
+    identified.identity = FileIdentity{2049, 1234567, file.file_size, 1765000000123456789, -7};
+    for (const JournalBase& base : {WorkBase(), file, identified, Snapshot("")}) {
         const JournalContent content = DecodeJournal(Written(base, Work(), nullptr));
         EXPECT_TRUE(content.has_base);
         EXPECT_EQ(content.base, base);
@@ -714,7 +717,8 @@ TEST_F(JournalFile, WorkAnImportReplacedIsKeptUntilTheProgramEnds)
 // a large one is read back from its file, and a changed file then rebuilds
 // nothing as it was, never wrong bytes: only on the file as it is now,
 // when asked, which the rebuilt work says. Whether it changed is told from
-// its size and time at once; its text is checked when it is read.
+// its identity at once, whatever the change kept (size and time); its text
+// is checked when it is read.
 TEST_F(JournalFile, ChangedFileBaseIsSaidAndNeverRestoredWrong)
 {
     for (const std::size_t size : {std::size_t{100}, kBaseCopyLimit + 10}) {
@@ -739,18 +743,16 @@ TEST_F(JournalFile, ChangedFileBaseIsSaidAndNeverRestoredWrong)
             EXPECT_EQ(left->has_copy, size <= kBaseCopyLimit);
             EXPECT_EQ(RebuildLeftWork(*left).document.View(), work);
         }
-        // The same size and time, another text: found when it is read.
+        // The same size and time, another text: told at once.
         const fs::file_time_type time = fs::last_write_time(file);
+        wexlor::testing::WaitForTheClockPast(file);
         Write(file.filename(), std::string(size, 'b'));
         fs::last_write_time(file, time);
         {
             std::optional<LeftJournal> left = TakeLeftJournal(path);
             ASSERT_TRUE(left);
-            EXPECT_FALSE(left->base_changed);
-            if (size <= kBaseCopyLimit)
-                EXPECT_EQ(RebuildLeftWork(*left).document.View(), work);
-            else
-                EXPECT_THROW(RebuildLeftWork(*left), FileError);
+            EXPECT_TRUE(left->base_changed);
+            EXPECT_EQ(left->Restorable(), size <= kBaseCopyLimit);
         }
         Write(file.filename(), std::string(size + 1, 'b'));
         std::optional<LeftJournal> left = TakeLeftJournal(path);

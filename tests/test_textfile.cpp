@@ -107,14 +107,14 @@ TEST_F(TextFiles, FusedImportEqualsDecodeThenConvert)
         for (char& c : content)
             c = static_cast<char>(alphabet[random() % std::size(alphabet)]);
         for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16})
-            ASSERT_EQ(DecodeTextContent({mark, content}).bytes(), reference::DecodeContent(mark, content)) << round;
+            ASSERT_EQ(DecodeTextContent(mark, content).bytes(), reference::DecodeContent(mark, content)) << round;
     }
     // Long enough to cross the decoder's internal blocks.
     std::string long_text;
     for (int i = 0; i < 400000; ++i)
         long_text += i % 7 ? "abcdefg" : "\xE4\xB8\xAD";
-    EXPECT_EQ(DecodeTextContent({mkNone, long_text}).bytes(), reference::DecodeContent(mkNone, long_text));
-    EXPECT_EQ(DecodeTextContent({mkNone, long_text + "\xFF"}).bytes(), long_text + "\xFF");
+    EXPECT_EQ(DecodeTextContent(mkNone, long_text).bytes(), reference::DecodeContent(mkNone, long_text));
+    EXPECT_EQ(DecodeTextContent(mkNone, long_text + "\xFF").bytes(), long_text + "\xFF");
 }
 
 TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)

@@ -1,5 +1,6 @@
 // Import and save through the dialogs, drops and the command line; file names; the questions when closing.
 // The window, driven for real on the offscreen platform.
+#include "change_clock.h"
 #include "window_test.h"
 
 class FilesTest : public WindowTest {
@@ -435,28 +436,82 @@ private slots:
         QVERIFY(Doc()->Modified());
     }
 
-    // Another program changed the imported file since: saving over it asks
-    // (覆盖 / 取消); 取消 keeps the other program's text.
-    void savingOverAFileChangedSinceTheImportAsks()
+    // Another program changed the file the document came from, or a file
+    // it was saved to, since it was read or written: saving over it asks
+    // (覆盖 / 取消) whatever the change kept (size, time), and 取消 keeps the
+    // other program's bytes. What Wexlor wrote itself is no change; a file
+    // that is gone is written without a question.
+    void savingOverAFileChangedSinceAsks()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("a.txt"));
-        WriteFile(path, "mine");
-        form->OpenFile(NativePath(path));
-        TypeDocument("mine, edited");
-        QVERIFY(SaveAnswering(dir.filePath(QStringLiteral("b.txt")), QString()).isEmpty());
-        // The same size, and (on a coarse clock) the same time: the text tells.
-        WriteFile(path, "Mine");
-        QString asked = SaveAnswering(path, QStringLiteral("取消"));
-        QVERIFY2(asked.contains(QStringLiteral("其他程序修改")), qPrintable(asked));
-        QCOMPARE(ReadFile(path), QByteArray("Mine"));
-        WriteFile(path, "another program's longer text");
-        asked = SaveAnswering(path, QStringLiteral("覆盖"));
-        QVERIFY(!asked.isEmpty());
-        QCOMPARE(ReadFile(path), QByteArray("mine, edited"));
-        TypeDocument("mine, edited again");
-        QVERIFY(SaveAnswering(path, QString()).isEmpty());  // what it wrote itself is no change
-        QCOMPARE(ReadFile(path), QByteArray("mine, edited again"));
+        namespace fs = std::filesystem;
+        using Change = std::function<void(const fs::path&)>;
+        const auto other_bytes_same_time = [](const fs::path& file) {
+            const fs::file_time_type time = fs::last_write_time(file);
+            WriteFile(wexlor::QtFileName(file), QByteArray(static_cast<qsizetype>(fs::file_size(file)), 'x'));
+            fs::last_write_time(file, time);
+        };
+        const auto copied_keeping_time = [](const fs::path& file) {  // cp -p
+            const fs::path source = file.parent_path() / "source.txt";
+            WriteFile(wexlor::QtFileName(source), QByteArray(static_cast<qsizetype>(fs::file_size(file)), 'y'));
+            fs::last_write_time(source, fs::last_write_time(file));
+            fs::copy_file(source, file, fs::copy_options::overwrite_existing);
+            fs::last_write_time(file, fs::last_write_time(source));
+        };
+        const auto renamed_over = [](const fs::path& file) {  // the same bytes, another file
+            const fs::path other = file.parent_path() / "other.txt";
+            fs::copy_file(file, other);
+            fs::rename(other, file);
+        };
+        const auto time_set_back = [](const fs::path& file) {  // touch -d
+            fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+        };
+        const auto deleted = [](const fs::path& file) { fs::remove(file); };
+        const struct {
+            const char* name;
+            Change change;
+            bool asked;
+        } rows[] = {
+            {"unchanged", [](const fs::path&) {}, false},
+            {"other bytes, the same size and time", other_bytes_same_time, true},
+            {"copied over, keeping size and time", copied_keeping_time, true},
+            {"another file renamed over it", renamed_over, true},
+            {"only its time set back", time_set_back, true},
+            {"deleted", deleted, false},
+        };
+        for (const bool saved_to : {false, true}) {
+            for (const auto& row : rows) {
+                const QString context = QStringLiteral("%1, %2").arg(
+                    QLatin1String(row.name), saved_to ? QStringLiteral("saved to") : QStringLiteral("imported"));
+                QTemporaryDir dir;
+                const QString path = dir.filePath(QStringLiteral("文件.txt"));
+                if (saved_to) {
+                    const QString first = dir.filePath(QStringLiteral("first.txt"));
+                    WriteFile(first, "first");
+                    form->OpenFile(NativePath(first));
+                    TypeDocument("mine");
+                    QVERIFY2(SaveAnswering(path, QString()).isEmpty(), qPrintable(context));
+                } else {
+                    WriteFile(path, "mine");
+                    form->OpenFile(NativePath(path));
+                }
+                wexlor::testing::WaitForTheClockPast(NativePath(path));  // a change gets a change time of its own
+                row.change(NativePath(path));
+                const QByteArray theirs = QFile::exists(path) ? ReadFile(path) : QByteArray();
+                TypeDocument("mine, edited");
+                const QString asked = SaveAnswering(path, QStringLiteral("取消"));
+                QVERIFY2(asked.contains(QStringLiteral("其他程序修改")) == row.asked,
+                         qPrintable(context + QStringLiteral(": ") + asked));
+                if (row.asked) {
+                    QCOMPARE(ReadFile(path), theirs);
+                    QVERIFY2(!SaveAnswering(path, QStringLiteral("覆盖")).isEmpty(), qPrintable(context));
+                }
+                QCOMPARE(ReadFile(path), QByteArray("mine, edited"));
+                wexlor::testing::WaitForTheClockPast(NativePath(path));
+                TypeDocument("mine, edited again");
+                QVERIFY2(SaveAnswering(path, QString()).isEmpty(), qPrintable(context));  // its own write is no change
+                QCOMPARE(ReadFile(path), QByteArray("mine, edited again"));
+            }
+        }
     }
 
     void questionMarksAfterAnImportAreCounted()

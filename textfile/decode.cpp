@@ -305,6 +305,7 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
     const std::uint64_t length = file.content.size();
     LoadedText loaded;
     loaded.leftover_copy = LeftoverCopyOf(name);
+    loaded.identity = file.identity;
     loaded.mark_size_ = file.mark == mkUtf16 ? 2 : file.mark == mkUtf8 ? 3 : 0;
     loaded.content_size_ = length;
     // Where the text ends: at the content's first zero byte (its first zero

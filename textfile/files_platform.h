@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "wexlor/file_identity.h"
 #include "wexlor/write_all.h"
 
 namespace wexlor::files {
@@ -32,8 +33,9 @@ inline constexpr const char* kNotRegular = "Not a regular file";
 // errno on failure.
 int OpenForReading(const fs::path& name);
 enum class FileKind { Regular, Folder, Other };
-// The kind and the size of an open file; false and errno on failure.
-bool Inspect(int fd, FileKind* kind, std::uint64_t* size);
+// The kind and the identity (its size too) of an open file; false and
+// errno on failure.
+bool Inspect(int fd, FileKind* kind, FileIdentity* identity);
 // Up to n bytes; 0 at the end, -1 and errno on failure.
 long long ReadSome(int fd, char* buffer, std::size_t n);
 bool SeekToStart(int fd);

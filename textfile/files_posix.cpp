@@ -39,13 +39,28 @@ namespace files {
 // is checked right after.
 int OpenForReading(const fs::path& name) { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }
 
-bool Inspect(int fd, FileKind* kind, std::uint64_t* size)
+namespace {
+
+std::int64_t Nanoseconds(const struct timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + static_cast<std::int64_t>(time.tv_nsec);
+}
+
+FileIdentity IdentityFrom(const struct stat& st)
+{
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+}  // namespace
+
+bool Inspect(int fd, FileKind* kind, FileIdentity* identity)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return false;
     *kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
-    *size = static_cast<std::uint64_t>(st.st_size);
+    *identity = IdentityFrom(st);
     return true;
 }
 
@@ -116,6 +131,14 @@ int WriteDocument(int fd, std::string_view text, std::uint64_t offset, const Pro
 int WriteAll(int fd, std::string_view bytes) { return posix::WriteAll(fd, bytes, posix::kAtTheEnd); }
 
 }  // namespace files
+
+std::optional<FileIdentity> IdentityOf(const files::fs::path& name)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return std::nullopt;
+    return files::IdentityFrom(st);
+}
 
 namespace {
 

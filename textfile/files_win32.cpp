@@ -55,14 +55,39 @@ int OpenForReading(const fs::path& name)
     return fd;
 }
 
-bool Inspect(int fd, FileKind* kind, std::uint64_t* size)
+namespace {
+
+std::int64_t Ticks(LARGE_INTEGER time) { return static_cast<std::int64_t>(time.QuadPart); }
+
+// The identity of an open handle: volume and file index, size, last write
+// and change time (the change time from the basic information, which
+// GetFileInformationByHandle lacks).
+bool IdentityOfHandle(HANDLE handle, FileIdentity* identity)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    *identity = FileIdentity{info.dwVolumeSerialNumber,
+                             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                             (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, Ticks(basic.LastWriteTime),
+                             Ticks(basic.ChangeTime)};
+    return true;
+}
+
+}  // namespace
+
+bool Inspect(int fd, FileKind* kind, FileIdentity* identity)
 {
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0)
         return false;
     const int type = st.st_mode & _S_IFMT;
     *kind = type == _S_IFREG ? FileKind::Regular : type == _S_IFDIR ? FileKind::Folder : FileKind::Other;
-    *size = static_cast<std::uint64_t>(st.st_size);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (*kind != FileKind::Regular || !IdentityOfHandle(handle, identity))
+        *identity = FileIdentity{0, 0, static_cast<std::uint64_t>(st.st_size), 0, 0};
     return true;
 }
 
@@ -87,6 +112,22 @@ int WriteAll(int fd, std::string_view bytes)
 }
 
 }  // namespace files
+
+std::optional<FileIdentity> IdentityOf(const files::fs::path& name)
+{
+    const std::wstring path = files::SystemPath(name);
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FileIdentity identity;
+    const bool had = files::IdentityOfHandle(handle, &identity);
+    CloseHandle(handle);
+    if (!had)
+        return std::nullopt;
+    return identity;
+}
 
 namespace {
 

@@ -39,15 +39,17 @@ TextFileContent ReadTextFile(const fs::path& name, const Progress& progress)
     if (file.get() < 0)
         FailOpen(name, Description(errno));
     FileKind kind = FileKind::Other;
-    std::uint64_t size = 0;
-    if (!Inspect(file.get(), &kind, &size))
+    FileIdentity identity;
+    if (!Inspect(file.get(), &kind, &identity))
         FailOpen(name, Description(errno));
     if (kind == FileKind::Folder)
         FailOpen(name, Description(EISDIR));
     if (kind != FileKind::Regular)  // a FIFO, device or socket could block or never end
         FailOpen(name, kNotRegular);
 
+    const std::uint64_t size = identity.size;
     TextFileContent result;
+    result.identity = identity;
     unsigned char mark[3] = {};
     const long long got = ReadFully(file.get(), reinterpret_cast<char*>(mark), 2);
     if (got < 0)

@@ -14,13 +14,6 @@
 #include "window/result_notice.h"
 
 namespace wexlor {
-namespace {
-
-// Up to this size a file that kept its size and time is read again to see
-// whether another program changed it.
-constexpr std::uintmax_t kRecheckLimit = std::uintmax_t{4} << 20;
-
-}  // namespace
 
 FileCommands::FileCommands(const CommandContext& context)
     : c_(context),
@@ -77,14 +70,12 @@ void FileCommands::Import(const std::filesystem::path& name)
     LoadedText loaded;
     PreparedText::LineBreakUse line_breaks;
     std::uint64_t checksum = 0;
-    std::optional<FileStamp> stamp;
     {
         BusyCursor busy;
-        // As the file is before it is read: a change while it is read
-        // counts as a change too.
-        stamp = StampOf(name);
+        std::error_code no_size;
+        const std::uintmax_t size = std::filesystem::file_size(name, no_size);
         PreparedText text;
-        if (!c_.work->Run(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), stamp ? stamp->size : 0,
+        if (!c_.work->Run(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), no_size ? 0 : size,
                           [&](const Progress& progress) {
                               // Read, then its lines found, then its checksum:
                               // a stop is heard in each.
@@ -98,9 +89,11 @@ void FileCommands::Import(const std::filesystem::path& name)
             return;
         WriteEditor(c_.document, std::move(text));
         c_.document->MarkSaved();
-        c_.journal->TextIsFile(name, checksum);
+        // The identity taken as the file was opened: a change made while it
+        // was read counts as a change too.
+        c_.journal->TextIsFile(name, checksum, loaded.identity);
     }
-    imported_ = ImportedFile{name, loaded.encoding, false, loaded.cut_at, loaded.left_out, stamp, checksum};
+    known_ = {KnownFile{name, loaded.encoding, false, loaded.cut_at, loaded.left_out, loaded.identity}};
     c_.notice->Tell(QStringLiteral("已导入 %1（%2）。")
                         .arg(QtFileName(name.filename()), ImportFindings(loaded.encoding, line_breaks)));
     if (loaded.left_out > 0) {
@@ -134,10 +127,12 @@ bool FileCommands::ChooseAndSave()
     if (!save_dialog_->Execute())
         return false;
     const std::filesystem::path file = save_dialog_->FileName();
-    const bool over_imported = imported_ && SameFile(imported_->name, file);
+    const KnownFile* over = Known(file);
     TextEncoding write_as = TextEncoding::Gbk;
-    if (over_imported && !ConfirmSaveOverImported(file, write_as))
+    if (over && !ConfirmSaveOver(*over, write_as))
         return false;
+    // Written in an encoding the user chose for this file: not asked again.
+    const bool chosen = over && over->encoding != TextEncoding::Gbk;
     BusyCursor busy;
     std::uint64_t checksum = 0;
     {
@@ -159,16 +154,16 @@ bool FileCommands::ChooseAndSave()
             return false;
     }
     c_.document->MarkSaved();
-    c_.journal->TextIsFile(file, checksum);
-    if (over_imported) {
-        // It holds the document's text now, as written.
-        ImportedFile& imported = *imported_;
-        imported.encoding_chosen = imported.encoding != TextEncoding::Gbk;
-        imported.encoding = write_as;
-        imported.left_out = 0;
-        imported.checksum = checksum;
-        imported.stamp = StampOf(file);
-    }
+    // Taken right after the write: the file as it holds the document's text.
+    const std::optional<FileIdentity> written = IdentityOf(file);
+    c_.journal->TextIsFile(file, checksum, written);
+    // The file holds the document's text now, as written: the next save
+    // over it asks only when another program changes it meanwhile.
+    const KnownFile saved{file, write_as, chosen, 0, 0, written};
+    if (KnownFile* known = Known(file))
+        *known = saved;
+    else
+        known_.push_back(saved);
     const std::string_view encoding = EncodingName(write_as);
     c_.notice->Tell(QStringLiteral("已保存 %1（%2）。%3")
                         .arg(QtFileName(file.filename()),
@@ -177,28 +172,35 @@ bool FileCommands::ChooseAndSave()
     return true;
 }
 
-bool FileCommands::ConfirmSaveOverImported(const std::filesystem::path& file, TextEncoding& write_as)
+FileCommands::KnownFile* FileCommands::Known(const std::filesystem::path& name)
 {
-    const ImportedFile& imported = *imported_;
-    const QString name = QtFileName(file.filename());
-    if (ChangedOnDisk(imported) && !AskToOverwriteChangedFile(c_.window, name))
+    for (KnownFile& known : known_)
+        if (SameFile(known.name, name))
+            return &known;
+    return nullptr;
+}
+
+bool FileCommands::ConfirmSaveOver(const KnownFile& known, TextEncoding& write_as)
+{
+    const QString name = QtFileName(known.name.filename());
+    if (ChangedOnDisk(known) && !AskToOverwriteChangedFile(c_.window, name))
         return false;
-    if (imported.left_out > 0 && !AskToSaveCutText(c_.window, name, imported.cut_at, imported.left_out))
+    if (known.left_out > 0 && !AskToSaveCutText(c_.window, name, known.cut_at, known.left_out))
         return false;
-    if (imported.encoding == TextEncoding::Gbk)
+    if (known.encoding == TextEncoding::Gbk)
         return true;
-    if (imported.encoding_chosen) {
-        write_as = imported.encoding;
+    if (known.encoding_chosen) {
+        write_as = known.encoding;
         return true;
     }
-    const std::string_view encoding = EncodingName(imported.encoding);
+    const std::string_view encoding = EncodingName(known.encoding);
     switch (AskSaveEncoding(c_.window, name,
                             QString::fromLatin1(encoding.data(), static_cast<qsizetype>(encoding.size())))) {
     case SaveEncodingAnswer::Gbk:
         return true;
     case SaveEncodingAnswer::Utf8:
         // A file that had the mark keeps it; UTF-16 becomes UTF-8 without.
-        write_as = imported.encoding == TextEncoding::Utf8WithMark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8;
+        write_as = known.encoding == TextEncoding::Utf8WithMark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8;
         return true;
     case SaveEncodingAnswer::Cancel:
         break;
@@ -206,34 +208,12 @@ bool FileCommands::ConfirmSaveOverImported(const std::filesystem::path& file, Te
     return false;
 }
 
-std::optional<FileCommands::FileStamp> FileCommands::StampOf(const std::filesystem::path& file)
+bool FileCommands::ChangedOnDisk(const KnownFile& known)
 {
-    std::error_code size_error;
-    std::error_code time_error;
-    FileStamp stamp{std::filesystem::file_size(file, size_error), std::filesystem::last_write_time(file, time_error)};
-    if (size_error || time_error)
-        return std::nullopt;
-    return stamp;
-}
-
-bool FileCommands::ChangedOnDisk(const ImportedFile& imported) const
-{
-    const std::optional<FileStamp> now = StampOf(imported.name);
+    const std::optional<FileIdentity> now = IdentityOf(known.name);
     if (!now)
         return false;  // gone: nothing of another program's is overwritten
-    if (now != imported.stamp)
-        return true;
-    // Same size and time: a small file is read again and its text compared
-    // (a large one would cost as much as an import).
-    if (now->size > kRecheckLimit)
-        return false;
-    try {
-        const NarrowText text = ImportTextFile(imported.name).text;
-        const std::string_view view = text.view();
-        return JournalChecksum(view.substr(0, view.find('\0'))) != imported.checksum;
-    } catch (const FileError&) {
-        return false;  // it cannot be read: the save says why, if it fails
-    }
+    return now != known.identity;
 }
 
 }  // namespace wexlor

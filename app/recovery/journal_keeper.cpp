@@ -25,9 +25,10 @@ JournalKeeper::JournalKeeper(QWidget* window, DocumentEditor* document, ResultNo
 
 JournalKeeper::~JournalKeeper() = default;
 
-void JournalKeeper::TextIsFile(const std::filesystem::path& file, std::uint64_t checksum)
+void JournalKeeper::TextIsFile(const std::filesystem::path& file, std::uint64_t checksum,
+                               std::optional<FileIdentity> identity)
 {
-    journal_->SetFileBase(file, checksum);
+    journal_->SetFileBase(file, checksum, identity);
 }
 
 void JournalKeeper::Discard() noexcept { journal_->Discard(); }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <memory>
 
 #include "wexlor/journal.h"
@@ -38,8 +39,9 @@ public:
     ~JournalKeeper() override;
 
     // The document's text is now the file's (imported or saved), its
-    // JournalChecksum found already; the journal so far goes.
-    void TextIsFile(const std::filesystem::path& file, std::uint64_t checksum);
+    // JournalChecksum found already, the file's identity as read or
+    // written; the journal so far goes.
+    void TextIsFile(const std::filesystem::path& file, std::uint64_t checksum, std::optional<FileIdentity> identity);
     // The work is dropped or saved: the journal goes.
     void Discard() noexcept;
     // The window closes: the journals of work an import replaced (kept

@@ -23,11 +23,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "wexlor/document.h"
+#include "wexlor/file_identity.h"
 #include "wexlor/text_commands.h"
 
 namespace wexlor {
@@ -40,9 +42,12 @@ struct JournalBase {
     // otherwise), for when the file has changed since.
     std::string text;
     std::string file;  // File: the file's name, as the system spells it
-    std::uint64_t file_size = 0;  // File: its size and modification time when imported
+    std::uint64_t file_size = 0;  // File: its size and modification time (seconds) when imported
     std::int64_t file_time = 0;
     std::uint64_t checksum = 0;  // File: JournalChecksum of the text imported from it
+    // File: its whole identity when imported (journals written before it
+    // was recorded have none: their file is told by size and time).
+    std::optional<FileIdentity> identity;
     friend bool operator==(const JournalBase&, const JournalBase&) = default;
 };
 

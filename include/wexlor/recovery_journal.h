@@ -42,8 +42,8 @@ struct LeftJournal {
     std::unique_ptr<JournalWriter> file;
     JournalContent content;
     std::time_t last_change = 0;  // when it was last written
-    // A file base whose file is gone or no longer has the size and time it
-    // had (its text is checked once more when it is read, on restoring).
+    // A file base whose file is gone or no longer has the identity it had
+    // (its text is checked once more when it is read, on restoring).
     bool base_changed = false;
     // The journal holds its base's text: a snapshot, or a small file's copy.
     bool has_copy = false;
@@ -108,8 +108,10 @@ public:
     // the base, and the journal so far goes.
     void SetFileBase(const std::filesystem::path& file);
     // The same with the text's JournalChecksum found already (beside the
-    // window, for a large text).
-    void SetFileBase(const std::filesystem::path& file, std::uint64_t checksum);
+    // window, for a large text) and the file's identity as it was read or
+    // written (none: taken now).
+    void SetFileBase(const std::filesystem::path& file, std::uint64_t checksum,
+                     std::optional<FileIdentity> identity = std::nullopt);
     // Makes what was written durable.
     void Sync() noexcept;
     // The work is dropped or saved: the journal goes, until the next change.

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "wexlor/file_identity.h"
 #include "wexlor/narrow_text.h"
 #include "wexlor/progress.h"
 
@@ -38,6 +39,7 @@ enum MarkKind : std::uint8_t {
 struct TextFileContent {
     MarkKind mark = mkNone;
     std::string content;  // the bytes after the mark
+    FileIdentity identity;  // the file's, as it was opened (its size: where the reading stopped)
 };
 
 // Opens the file, recognises the mark and reads the content after it: its
@@ -96,6 +98,9 @@ struct LoadedText {
     // 0 when the file holds none.
     std::uint64_t cut_at = 0;
     std::uint64_t left_out = 0;
+    // The file's identity as it was opened: a change made since, of any
+    // kind, gives another (IdentityOf).
+    FileIdentity identity;
 
     // Imported with ZeroSearch::ByScan: where the scan of the text found it
     // to end (its first zero byte, else its length). Nothing for a text
