@@ -19,9 +19,9 @@
 #include <unistd.h>
 #endif
 
+#include "change_clock.h"
 #include "journal_seam.h"
 #include "recorded_work.h"
-#include "change_clock.h"
 #include "temp_folder.h"
 #include "wexlor/journal.h"
 #include "wexlor/recovery_journal.h"

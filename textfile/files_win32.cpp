@@ -69,8 +69,7 @@ bool IdentityOfHandle(HANDLE handle, FileIdentity* identity)
     if (!GetFileInformationByHandle(handle, &info) ||
         !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
         return false;
-    *identity = FileIdentity{info.dwVolumeSerialNumber,
-                             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+    *identity = FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
                              (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, Ticks(basic.LastWriteTime),
                              Ticks(basic.ChangeTime)};
     return true;
@@ -116,9 +115,9 @@ int WriteAll(int fd, std::string_view bytes)
 std::optional<FileIdentity> IdentityOf(const files::fs::path& name)
 {
     const std::wstring path = files::SystemPath(name);
-    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     FileIdentity identity;

@@ -11,8 +11,8 @@
 #include <QObject>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "wexlor/journal.h"
 
