@@ -149,7 +149,12 @@ NarrowText WideToNarrow(const char16_t* units, std::size_t count)
     return NarrowText(std::move(out));
 }
 
-std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress)
+namespace {
+
+// Each character of narrow text as its code point (0x80: the euro sign),
+// given to `put`; a byte that is no character: npos, its offset in *bad.
+template <typename Put>
+std::size_t PutCodePoints(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress, Put put)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
     const std::size_t n = narrow.size();
@@ -164,11 +169,9 @@ std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, c
         const unsigned b = s[i];
         char16_t unit = 0;
         if (b < 0x80) {
-            *o++ = static_cast<char>(b);
+            unit = static_cast<char16_t>(b);
             ++i;
-            continue;
-        }
-        if (b == 0x80) {
+        } else if (b == 0x80) {
             unit = 0x20AC;
             ++i;
         } else if (i + 1 < n && (unit = pairs[b << 8 | s[i + 1]]) != 0) {
@@ -177,6 +180,21 @@ std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, c
             *bad = i;
             return std::string_view::npos;
         }
+        o = put(o, unit);
+    }
+    progress.Tell(n, n);
+    return static_cast<std::size_t>(o - out);
+}
+
+}  // namespace
+
+std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress)
+{
+    return PutCodePoints(narrow, out, bad, progress, [](char* o, char16_t unit) {
+        if (unit < 0x80) {
+            *o++ = static_cast<char>(unit);
+            return o;
+        }
         if (unit < 0x800) {
             *o++ = static_cast<char>(0xC0 | (unit >> 6));
         } else {
@@ -184,9 +202,19 @@ std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, c
             *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
         }
         *o++ = static_cast<char>(0x80 | (unit & 0x3F));
-    }
-    progress.Tell(n, n);
-    return static_cast<std::size_t>(o - out);
+        return o;
+    });
+}
+
+std::size_t NarrowToUtf16(std::string_view narrow, bool big_endian, char* out, std::size_t* bad,
+                          const Progress& progress)
+{
+    const int first_shift = big_endian ? 8 : 0;
+    return PutCodePoints(narrow, out, bad, progress, [first_shift](char* o, char16_t unit) {
+        *o++ = static_cast<char>(unit >> first_shift);
+        *o++ = static_cast<char>(unit >> (8 - first_shift));
+        return o;
+    });
 }
 
 NarrowText TypedToNarrow(std::u16string_view units, std::string_view line_break, std::size_t* replaced)

@@ -100,11 +100,13 @@ std::u16string NarrowToEditor(std::string_view narrow)
 
 std::string DecodeContent(MarkKind mark, std::string_view content)
 {
-    if (mark == mkUtf16) {
+    if (mark == mkUtf16 || mark == mkUtf16Be) {
         std::u16string units;
         for (std::size_t i = 0; i < content.size(); i += 2) {
-            const unsigned low = At(content, i);
-            const unsigned high = i + 1 < content.size() ? At(content, i + 1) : 0;
+            unsigned low = At(content, i);
+            unsigned high = i + 1 < content.size() ? At(content, i + 1) : 0;
+            if (mark == mkUtf16Be)
+                std::swap(low, high);
             if ((low | high) == 0)
                 break;
             units += static_cast<char16_t>(high << 8 | low);

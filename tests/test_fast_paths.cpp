@@ -189,7 +189,7 @@ TEST(FastPaths, ImportOfEveryMark)
                                        : std::string(1, char(random()));
             content.resize(n);
             const Exact<char> in{std::string_view(content)};
-            for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16}) {
+            for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16, mkUtf16Be}) {
                 const std::string expected = reference::DecodeContent(mark, content);
                 ASSERT_EQ(DecodeTextContent(mark, in.view()).bytes(), expected) << mark << ' ' << kind << ' ' << n;
                 Exact<char> out(DecodedCapacity(n));

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -58,7 +60,10 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         {"an emoji then a continuation byte breaks the rule", "\xF0\x9F\x98\x80\x80", "\xF0\x9F\x98\x80\x80"},
         {"an overlong four-byte form keeps the old reading", "\xF0\x80\x80\x80\x80", std::string("\0\0", 2)},
         {"a cut emoji reads as three bytes, as it always did", "a\xF0\x9F\x98", "a?"},
-        {"big-endian mark is no mark", std::string("\xFE\xFF\0A", 4), std::string("\xFE\xFF\0A", 4)},
+        {"UTF-16BE AB", std::string("\xFE\xFF\0A\0B", 6), "AB"},
+        {"UTF-16BE 中文", "\xFE\xFF\x4E\x2D\x65\x87", "\xD6\xD0\xCE\xC4"},
+        {"UTF-16BE odd last byte: its low half zero", std::string("\xFE\xFF\0A\x4E", 5), "A\xD2\xBB"},  // U+4E00 一
+        {"UTF-16BE stops at a zero unit", std::string("\xFE\xFF\0A\0\0\0B", 8), "A"},
         {"UTF-16 without mark", std::string("A\0B\0", 4), std::string("A\0B\0", 4)},
         {"second byte missing", "ab\xC3", "ab\xC3"},
         {"third byte missing", "ab\xE4\xB8", "ab\xE4\xB8"},
@@ -106,7 +111,7 @@ TEST_F(TextFiles, FusedImportEqualsDecodeThenConvert)
         std::string content(random() % 24, '\0');
         for (char& c : content)
             c = static_cast<char>(alphabet[random() % std::size(alphabet)]);
-        for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16})
+        for (const MarkKind mark : {mkNone, mkUtf8, mkUtf16, mkUtf16Be})
             ASSERT_EQ(DecodeTextContent(mark, content).bytes(), reference::DecodeContent(mark, content)) << round;
     }
     // Long enough to cross the decoder's internal blocks.
@@ -157,6 +162,8 @@ TEST_F(TextFiles, ImportSaysTheEncodingAndWhereAZeroByteCutTheText)
         {"UTF-8",                      "\xE4\xB8\xAD\n",                               TextEncoding::Utf8,         0, 0},
         {"UTF-8 with its mark",        "\xEF\xBB\xBF" "a",                              TextEncoding::Utf8WithMark, 0, 0},
         {"UTF-16",                     std::string("\xFF\xFE" "a\0", 4),               TextEncoding::Utf16,        0, 0},
+        {"UTF-16 big-endian",          std::string("\xFE\xFF" "\0a\x4E\x2D", 6),      TextEncoding::Utf16Be,      0, 0},
+        {"UTF-16BE cut at a zero unit", std::string("\xFE\xFF" "\0a\0\0\0b", 8),      TextEncoding::Utf16Be,      4, 4},
         {"GBK cut at a zero byte",     std::string("\xD6\xD0" "ab\0cd\xFF", 8),        TextEncoding::Gbk,          4, 4},
         {"a zero byte first",          std::string("\0abc", 4),                        TextEncoding::Gbk,          0, 4},
         {"UTF-8 cut at a zero byte",   std::string("\xE4\xB8\xAD\0\xE4\xB8\xAD", 7),   TextEncoding::Utf8,         3, 4},
@@ -185,37 +192,51 @@ TEST_F(TextFiles, ImportSaysTheEncodingAndWhereAZeroByteCutTheText)
     EXPECT_EQ(EncodingName(TextEncoding::Utf8WithMark), "UTF-8 BOM");
 }
 
-// Saving as UTF-8 gives the characters back as UTF-8; a byte that is no
-// character is refused, naming where it is.
-TEST_F(TextFiles, TheDocumentAsUtf8)
+// Saving as UTF-8 or UTF-16 (either byte order, with its mark) gives the
+// characters back as they were, and the import reads them back; a byte
+// that is no character is refused, naming where it is.
+TEST_F(TextFiles, TheDocumentAsUtf8AndUtf16)
 {
     struct Case {
         std::string narrow;
         std::string utf8;
+        std::u16string utf16;
     };
     // clang-format off
     const Case cases[] = {
-        {"",                          ""},
-        {"ab\r\n\n",                  "ab\r\n\n"},
-        {"\xD6\xD0\xCE\xC4?",          "\xE4\xB8\xAD\xE6\x96\x87?"},
-        {"\x80",                      "\xE2\x82\xAC"},  // the euro sign
-        {"\xA8\xA6",                  "\xC3\xA9"},      // é, two bytes in UTF-8
+        {"",                          "",                           u""},
+        {"ab\r\n\n",                  "ab\r\n\n",                   u"ab\r\n\n"},
+        {"\xD6\xD0\xCE\xC4?",          "\xE4\xB8\xAD\xE6\x96\x87?",   u"\u4E2D\u6587?"},
+        {"\x80",                      "\xE2\x82\xAC",               u"\u20AC"},  // the euro sign
+        {"\xA8\xA6",                  "\xC3\xA9",                   u"\u00E9"},  // é, two bytes in UTF-8
     };
     // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeAsUtf8(c.narrow, false, "x.txt"), c.utf8) << c.narrow;
         EXPECT_EQ(EncodeAsUtf8(c.narrow, true, "x.txt"), "\xEF\xBB\xBF" + c.utf8) << c.narrow;
         EXPECT_EQ(LoadTextFile(Write("round.txt", c.utf8)).bytes(), c.narrow) << c.narrow;
+        for (const bool big_endian : {false, true}) {
+            std::string utf16 = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+            for (const char16_t unit : c.utf16) {
+                const char high = static_cast<char>(unit >> 8);
+                const char low = static_cast<char>(unit & 0xFF);
+                utf16 += big_endian ? std::string{high, low} : std::string{low, high};
+            }
+            EXPECT_EQ(EncodeAsUtf16(c.narrow, big_endian, "x.txt"), utf16) << c.narrow << big_endian;
+            const LoadedText back = ImportTextFile(Write("round16.txt", utf16));
+            EXPECT_EQ(back.text.bytes(), c.narrow) << c.narrow << big_endian;
+            EXPECT_EQ(back.encoding, big_endian ? TextEncoding::Utf16Be : TextEncoding::Utf16) << c.narrow;
+        }
     }
     for (const std::string bad : {"ab\xFF", "ab\xD6",
                                   "ab\x81\x20"
                                   "c"}) {
-        try {
-            EncodeAsUtf8(bad, false, dir_ / "x.txt");
-            ADD_FAILURE() << bad;
-        } catch (const FileError& e) {
-            EXPECT_NE(std::string(e.what()).find("offset 2"), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find("x.txt"), std::string::npos) << e.what();
+        for (const auto& encode : std::initializer_list<std::function<std::string()>>{
+                 [&] { return EncodeAsUtf8(bad, false, dir_ / "x.txt"); },
+                 [&] { return EncodeAsUtf16(bad, true, dir_ / "x.txt"); }}) {
+            const std::string failure = FailureOf([&] { encode(); });
+            EXPECT_NE(failure.find("offset 2"), std::string::npos) << failure;
+            EXPECT_NE(failure.find("x.txt"), std::string::npos) << failure;
         }
     }
 }

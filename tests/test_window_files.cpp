@@ -353,7 +353,8 @@ private slots:
 
     // Saving over a file that was not GBK asks in which encoding: 保存为
     // UTF-8 writes it back as UTF-8 (its mark kept, the '?' of the import
-    // staying '?'), 保存为 GBK as GBK, 取消 nothing; once chosen, the next
+    // staying '?'), 保存为 UTF-16LE/BE a UTF-16 file as it was (byte order
+    // and mark), 保存为 GBK as GBK, 取消 nothing; once chosen, the next
     // save over it asks no more. A new file or another name: GBK, no
     // question. The notice names the encoding written.
     void savingOverAFileThatWasNotGbkAsks_data()
@@ -365,11 +366,15 @@ private slots:
         const QByteArray utf8("\xE4\xB8\xAD\xED\x95\x9C\n");  // 中한
         const QByteArray marked = "\xEF\xBB\xBF" + utf8;
         const QByteArray utf16("\xFF\xFE\x2D\x4E\x5C\xD5\n\0", 8);
+        const QByteArray utf16be("\xFE\xFF\x4E\x2D\xD5\x5C\0\n", 8);
         // clang-format off
         QTest::newRow("UTF-8, as UTF-8")  << utf8   << QStringLiteral("保存为 UTF-8") << QByteArray("\xE4\xB8\xAD?\nAb")          << QStringLiteral("UTF-8");
         QTest::newRow("BOM, as UTF-8")    << marked << QStringLiteral("保存为 UTF-8") << QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD?\nAb") << QStringLiteral("UTF-8 BOM");
         QTest::newRow("UTF-16, as UTF-8") << utf16  << QStringLiteral("保存为 UTF-8") << QByteArray("\xE4\xB8\xAD?\nAb")          << QStringLiteral("UTF-8");
         QTest::newRow("UTF-8, as GBK")    << utf8   << QStringLiteral("保存为 GBK")   << QByteArray("\xD6\xD0?\nAb")             << QStringLiteral("GBK");
+        QTest::newRow("UTF-16, kept")     << utf16  << QStringLiteral("保存为 UTF-16LE") << QByteArray("\xFF\xFE\x2D\x4E?\0\n\0A\0b\0", 12) << QStringLiteral("UTF-16LE");
+        QTest::newRow("UTF-16BE, kept")   << utf16be << QStringLiteral("保存为 UTF-16BE") << QByteArray("\xFE\xFF\x4E\x2D\0?\0\n\0A\0b", 12) << QStringLiteral("UTF-16BE");
+        QTest::newRow("UTF-16BE, as UTF-8") << utf16be << QStringLiteral("保存为 UTF-8") << QByteArray("\xE4\xB8\xAD?\nAb")        << QStringLiteral("UTF-8");
         // clang-format on
     }
 
@@ -394,7 +399,10 @@ private slots:
                  QStringLiteral("已保存 a.txt（%1）。").arg(encoding));
         TypeDocument(DocumentBytes() + "c");
         QVERIFY(SaveAnswering(path, answer).isEmpty());  // chosen once: asked no more
-        QCOMPARE(ReadFile(path), written + "c");
+        const QByteArray c = encoding == QStringLiteral("UTF-16LE")   ? QByteArray("c\0", 2)
+                             : encoding == QStringLiteral("UTF-16BE") ? QByteArray("\0c", 2)
+                                                                      : QByteArray("c");
+        QCOMPARE(ReadFile(path), written + c);
         const QString other = dir.filePath(QStringLiteral("other.txt"));
         QVERIFY(SaveAnswering(other, answer).isEmpty());  // another file: GBK, no question
         QCOMPARE(ReadFile(other), QByteArray(DocumentBytes()));

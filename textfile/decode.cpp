@@ -119,10 +119,19 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progre
     return static_cast<std::size_t>(o - out);
 }
 
-// UTF-16 little-endian: units up to the first zero unit (its place in
-// `zero`, if given; npos: none); an odd last byte is one more unit with a
-// zero high half. A unit gives at most two bytes.
-std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out, const Progress* progress,
+// The unit at byte i of UTF-16 content in either byte order; an odd last
+// byte is one more unit whose other half is zero.
+inline char16_t Utf16Unit(const unsigned char* s, std::size_t i, std::size_t n, bool big_endian) noexcept
+{
+    const unsigned first = s[i];
+    const unsigned second = i + 1 < n ? s[i + 1] : 0;
+    return static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
+}
+
+// UTF-16 (little-endian, or big-endian): units up to the first zero unit
+// (its place in `zero`, if given; npos: none). A unit gives at most two
+// bytes.
+std::size_t DecodeUtf16ToNarrow(std::string_view content, bool big_endian, char* out, const Progress* progress,
                                 std::size_t* zero = nullptr)
 {
     if (zero)
@@ -136,7 +145,7 @@ std::size_t DecodeUtf16ToNarrow(std::string_view content, char* out, const Progr
             progress->Tell(i, n);
             next_report = i + Progress::kStep;
         }
-        const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
+        const char16_t unit = Utf16Unit(s, i, n, big_endian);
         if (unit == 0) {
             if (zero)
                 *zero = i;
@@ -155,7 +164,8 @@ std::size_t Decode(MarkKind mark, std::string_view content, char* out, const Pro
 {
     switch (mark) {
     case mkUtf16:
-        return DecodeUtf16ToNarrow(content, out, progress, zero);
+    case mkUtf16Be:
+        return DecodeUtf16ToNarrow(content, mark == mkUtf16Be, out, progress, zero);
     case mkUtf8: {
         const std::size_t written = DecodeUtf8ToNarrow(content, out, progress, zero);
         return written == kBroken ? 0 : written;  // a content that breaks the rule gives the empty text
@@ -229,13 +239,13 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progres
         if (unit != u'?' && NarrowCode(unit) == '?')
             ++replaced;
     };
-    if (mark == mkUtf16) {
+    if (mark == mkUtf16 || mark == mkUtf16Be) {
         for (std::size_t i = 0; i < n; i += 2) {
             if (i >= next_report) {
                 progress.Tell(i, n);
                 next_report = i + step;
             }
-            const char16_t unit = static_cast<char16_t>(s[i] | (i + 1 < n ? s[i + 1] << 8 : 0));
+            const char16_t unit = Utf16Unit(s, i, n, mark == mkUtf16Be);
             if (unit == 0)
                 break;
             count(unit);
@@ -277,6 +287,22 @@ std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem
     return out;
 }
 
+std::string EncodeAsUtf16(std::string_view text, bool big_endian, const std::filesystem::path& name,
+                          const Progress& progress)
+{
+    std::string out;
+    std::size_t bad = std::string_view::npos;
+    ResizeAndOverwriteOrThrow(out, 2 + 2 * text.size(), [&](char* data, std::size_t) {
+        std::copy_n(big_endian ? "\xFE\xFF" : "\xFF\xFE", 2, data);
+        const std::size_t written = NarrowToUtf16(text, big_endian, data + 2, &bad, progress);
+        return written == std::string_view::npos ? 0 : 2 + written;
+    });
+    if (bad != std::string_view::npos)
+        files::FailWrite(name,
+                         "The byte at offset " + std::to_string(bad) + " is no GBK character: it has no UTF-16 form");
+    return out;
+}
+
 std::string_view EncodingName(TextEncoding encoding) noexcept
 {
     switch (encoding) {
@@ -286,6 +312,8 @@ std::string_view EncodingName(TextEncoding encoding) noexcept
         return "UTF-8 BOM";
     case TextEncoding::Utf16:
         return "UTF-16LE";
+    case TextEncoding::Utf16Be:
+        return "UTF-16BE";
     case TextEncoding::Gbk:
         break;
     }
@@ -306,7 +334,7 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
     LoadedText loaded;
     loaded.leftover_copy = LeftoverCopyOf(name);
     loaded.identity = file.identity;
-    loaded.mark_size_ = file.mark == mkUtf16 ? 2 : file.mark == mkUtf8 ? 3 : 0;
+    loaded.mark_size_ = file.mark == mkUtf16 || file.mark == mkUtf16Be ? 2 : file.mark == mkUtf8 ? 3 : 0;
     loaded.content_size_ = length;
     // Where the text ends: at the content's first zero byte (its first zero
     // unit in UTF-16), which the decoding notes as it goes.
@@ -328,6 +356,7 @@ LoadedText ImportTextFile(const std::filesystem::path& name, const Progress& pro
         if (out.find('?') != std::string::npos)
             loaded.replaced = CountReplaced(file.mark, file.content, counting);
         loaded.encoding = file.mark == mkUtf16                          ? TextEncoding::Utf16
+                          : file.mark == mkUtf16Be                      ? TextEncoding::Utf16Be
                           : file.mark == mkUtf8                         ? TextEncoding::Utf8WithMark
                           : out.size() == length && out == file.content ? TextEncoding::Gbk
                                                                         : TextEncoding::Utf8;

@@ -113,4 +113,9 @@ void FailWrite(const fs::path& name, const std::string& reason) { Fail("Cannot w
 
 }  // namespace files
 
+void WriteTextFile(const std::filesystem::path& name, std::string_view text, const Progress& progress)
+{
+    WriteFileBytes(name, text.substr(0, text.find('\0')), progress);
+}
+
 }  // namespace wexlor

@@ -199,9 +199,8 @@ fs::path LeftoverCopyOf(const fs::path& name)
     return {};
 }
 
-void WriteTextFile(const fs::path& name, std::string_view text, const Progress& progress)
+void WriteFileBytes(const fs::path& name, std::string_view text, const Progress& progress)
 {
-    text = text.substr(0, text.find('\0'));
     const FileSizeSignalHeld no_signal;
     const Target target = Resolve(name);
     const fs::path path = target.Path();

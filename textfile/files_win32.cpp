@@ -189,9 +189,8 @@ private:
 // The save on Windows never writes a file in place, so it leaves no copy.
 fs::path LeftoverCopyOf(const fs::path&) { return {}; }
 
-void WriteTextFile(const fs::path& name, std::string_view text, const Progress& progress)
+void WriteFileBytes(const fs::path& name, std::string_view text, const Progress& progress)
 {
-    text = text.substr(0, text.find('\0'));
     const std::wstring target = SystemPath(name);
 
     WIN32_FILE_ATTRIBUTE_DATA old{};

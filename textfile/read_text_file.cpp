@@ -57,6 +57,8 @@ TextFileContent ReadTextFile(const fs::path& name, const Progress& progress)
     long long position = got;
     if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
         result.mark = mkUtf16;
+    } else if (got == 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
+        result.mark = mkUtf16Be;  // no GBK text begins so: 0xFF is no trail byte
     } else if (got == 2 && mark[0] == 0xEF && mark[1] == 0xBB) {
         result.mark = mkUtf8;
         const long long third = ReadFully(file.get(), reinterpret_cast<char*>(mark + 2), 1);  // dropped unseen

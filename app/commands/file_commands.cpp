@@ -143,9 +143,13 @@ bool FileCommands::ChooseAndSave()
                     if (write_as == TextEncoding::Gbk) {
                         WriteTextFile(file, text, progress);
                     } else {
-                        // Refused before anything is written when a byte has no UTF-8 form.
-                        WriteTextFile(
-                            file, EncodeAsUtf8(text, write_as == TextEncoding::Utf8WithMark, file, progress.Part(0, 2)),
+                        // Refused before anything is written when a byte has no UTF form.
+                        const bool utf16 = write_as == TextEncoding::Utf16 || write_as == TextEncoding::Utf16Be;
+                        WriteFileBytes(
+                            file,
+                            utf16
+                                ? EncodeAsUtf16(text, write_as == TextEncoding::Utf16Be, file, progress.Part(0, 2))
+                                : EncodeAsUtf8(text, write_as == TextEncoding::Utf8WithMark, file, progress.Part(0, 2)),
                             progress.Part(1, 2));
                     }
                     // The file is written: a stop from here on is too late.
@@ -194,13 +198,17 @@ bool FileCommands::ConfirmSaveOver(const KnownFile& known, TextEncoding& write_a
         return true;
     }
     const std::string_view encoding = EncodingName(known.encoding);
+    const bool utf16 = known.encoding == TextEncoding::Utf16 || known.encoding == TextEncoding::Utf16Be;
     switch (AskSaveEncoding(c_.window, name,
-                            QString::fromLatin1(encoding.data(), static_cast<qsizetype>(encoding.size())))) {
+                            QString::fromLatin1(encoding.data(), static_cast<qsizetype>(encoding.size())), utf16)) {
     case SaveEncodingAnswer::Gbk:
         return true;
     case SaveEncodingAnswer::Utf8:
         // A file that had the mark keeps it; UTF-16 becomes UTF-8 without.
         write_as = known.encoding == TextEncoding::Utf8WithMark ? TextEncoding::Utf8WithMark : TextEncoding::Utf8;
+        return true;
+    case SaveEncodingAnswer::Utf16:
+        write_as = known.encoding;  // its byte order and its mark
         return true;
     case SaveEncodingAnswer::Cancel:
         break;

@@ -48,14 +48,31 @@ bool AskToSaveCutText(QWidget* window, const QString& name, std::uint64_t cut_at
                {QStringLiteral("保存"), QStringLiteral("取消")}, 1) == 0;
 }
 
-SaveEncodingAnswer AskSaveEncoding(QWidget* window, const QString& name, const QString& encoding)
+SaveEncodingAnswer AskSaveEncoding(QWidget* window, const QString& name, const QString& encoding, bool utf16)
 {
+    const QString gbk = QStringLiteral("保存为 GBK 会改变文件的编码，按 %1 读它的程序会显示乱码。").arg(encoding);
+    if (!utf16) {
+        const int answer =
+            Ask(window, "SaveEncodingBox",
+                QStringLiteral("%1 原来是 %2 编码。要保存为哪种编码？").arg(name, encoding) + gbk,
+                {QStringLiteral("保存为 GBK"), QStringLiteral("保存为 UTF-8"), QStringLiteral("取消")}, 1);
+        return answer == 0   ? SaveEncodingAnswer::Gbk
+               : answer == 1 ? SaveEncodingAnswer::Utf8
+                             : SaveEncodingAnswer::Cancel;
+    }
     const int answer = Ask(window, "SaveEncodingBox",
                            QStringLiteral("%1 原来是 %2 编码。要保存为哪种编码？"
-                                          "保存为 GBK 会改变文件的编码，按 %2 读它的程序会显示乱码。")
-                               .arg(name, encoding),
-                           {QStringLiteral("保存为 GBK"), QStringLiteral("保存为 UTF-8"), QStringLiteral("取消")}, 1);
-    return answer == 0 ? SaveEncodingAnswer::Gbk : answer == 1 ? SaveEncodingAnswer::Utf8 : SaveEncodingAnswer::Cancel;
+                                          "保存为 %2 按原来的字节顺序写回，带原来的标记；"
+                                          "保存为 UTF-8 写成不带标记的 UTF-8；")
+                                   .arg(name, encoding) +
+                               gbk,
+                           {QStringLiteral("保存为 GBK"), QStringLiteral("保存为 %1").arg(encoding),
+                            QStringLiteral("保存为 UTF-8"), QStringLiteral("取消")},
+                           1);
+    return answer == 0   ? SaveEncodingAnswer::Gbk
+           : answer == 1 ? SaveEncodingAnswer::Utf16
+           : answer == 2 ? SaveEncodingAnswer::Utf8
+                         : SaveEncodingAnswer::Cancel;
 }
 
 }  // namespace wexlor

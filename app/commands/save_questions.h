@@ -19,9 +19,11 @@ bool AskToOverwriteChangedFile(QWidget* window, const QString& name);
 // true for 保存, false for 取消 (the default, and Esc).
 bool AskToSaveCutText(QWidget* window, const QString& name, std::uint64_t cut_at, std::uint64_t left_out);
 
-// The file was `encoding` (UTF-8, UTF-8 BOM, UTF-16LE): 保存为 GBK, 保存为
-// UTF-8 (the default: what the file was, or nearest it) or 取消 (Esc).
-enum class SaveEncodingAnswer { Gbk, Utf8, Cancel };
-SaveEncodingAnswer AskSaveEncoding(QWidget* window, const QString& name, const QString& encoding);
+// The file was `encoding` (UTF-8, UTF-8 BOM, UTF-16LE, UTF-16BE): 保存为
+// GBK, 保存为 UTF-8, or for UTF-16 also 保存为 UTF-16LE (or BE, its byte order
+// and mark kept), or 取消 (Esc). The default is what the file was; the
+// question says what each answer writes.
+enum class SaveEncodingAnswer { Gbk, Utf8, Utf16, Cancel };
+SaveEncodingAnswer AskSaveEncoding(QWidget* window, const QString& name, const QString& encoding, bool utf16);
 
 }  // namespace wexlor

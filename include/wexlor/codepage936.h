@@ -177,6 +177,10 @@ inline NarrowText WideToNarrow(std::u16string_view units) { return WideToNarrow(
 // *bad, and the buffer's content unspecified.
 // A progress, if given, is told how far it got and may stop it (Stopped).
 std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress = {});
+// The same as UTF-16 units of two bytes each (little-endian, or
+// big-endian), into a buffer of 2 * narrow.size() bytes.
+std::size_t NarrowToUtf16(std::string_view narrow, bool big_endian, char* out, std::size_t* bad,
+                          const Progress& progress = {});
 
 // Text typed or pasted into the document: WideToNarrow of the units up to the
 // first zero unit, with every line break (CR LF, a lone LF or CR, U+2028,

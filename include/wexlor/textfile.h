@@ -34,6 +34,7 @@ enum MarkKind : std::uint8_t {
     mkNone = 0,  // no mark: UTF-8 when the whole content decodes, else narrow bytes
     mkUtf16 = 1,  // FF FE: UTF-16 little-endian
     mkUtf8 = 2,  // EF BB and any third byte: UTF-8
+    mkUtf16Be = 3,  // FE FF: UTF-16 big-endian (no GBK text begins so: 0xFF is no trail byte)
 };
 
 struct TextFileContent {
@@ -54,8 +55,8 @@ TextFileContent ReadTextFile(const std::filesystem::path& name, const Progress& 
 // three bytes, the length of a sequence given by bits 7 and 5 of its first
 // byte; the rule breaks at a sequence cut off by the end or a second or
 // third byte outside 0x80..0xBF (overlong forms, encoded surrogates and
-// continuation bytes in first place are accepted). UTF-16: units up to the
-// first zero unit. Unmarked content that breaks the rule (or decodes to
+// continuation bytes in first place are accepted). UTF-16 (either byte
+// order): units up to the first zero unit. Unmarked content that breaks the rule (or decodes to
 // nothing) is taken byte for byte; marked UTF-8 that breaks it is empty.
 NarrowText DecodeTextContent(TextFileContent file);
 NarrowText DecodeTextContent(MarkKind mark, std::string_view content);
@@ -69,9 +70,10 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
 NarrowText LoadTextFile(const std::filesystem::path& name);
 
 // How a file's content was read: narrow bytes as they are (GBK), UTF-8
-// without or with its mark, UTF-16 little-endian.
-enum class TextEncoding : std::uint8_t { Gbk, Utf8, Utf8WithMark, Utf16 };
-// As users know it: "GBK", "UTF-8", "UTF-8 BOM", "UTF-16LE".
+// without or with its mark, UTF-16 little-endian or big-endian (with
+// their marks).
+enum class TextEncoding : std::uint8_t { Gbk, Utf8, Utf8WithMark, Utf16, Utf16Be };
+// As users know it: "GBK", "UTF-8", "UTF-8 BOM", "UTF-16LE", "UTF-16BE".
 std::string_view EncodingName(TextEncoding encoding) noexcept;
 
 // Where the import looks for the zero byte that ends a text taken byte
@@ -131,6 +133,8 @@ std::filesystem::path LeftoverCopyOf(const std::filesystem::path& name);
 // "Cannot write file "<absolute path>". <reason>" (disk full, file size
 // limit); the old file is then untouched and no temporary file is left.
 void WriteTextFile(const std::filesystem::path& name, std::string_view text, const Progress& progress = {});
+// The same with every byte of `bytes` (a file encoded as UTF-16 has zero bytes).
+void WriteFileBytes(const std::filesystem::path& name, std::string_view bytes, const Progress& progress = {});
 
 // The document's text as the bytes of a UTF-8 file, for a file that was
 // UTF-8 (`mark`: with its mark, EF BB BF): the '?' the import wrote stay
@@ -139,6 +143,11 @@ void WriteTextFile(const std::filesystem::path& name, std::string_view text, con
 // A progress, if given, is told how far it got and may stop it (Stopped).
 std::string EncodeAsUtf8(std::string_view text, bool mark, const std::filesystem::path& name,
                          const Progress& progress = {});
+
+// The same as UTF-16 with its mark (FF FE, or FE FF when `big_endian`),
+// for a file that was UTF-16.
+std::string EncodeAsUtf16(std::string_view text, bool big_endian, const std::filesystem::path& name,
+                          const Progress& progress = {});
 
 // The user's folder for what Wexlor keeps of its own (the recovery
 // journals, copies of old text while a file is saved in place): private to
