@@ -3,6 +3,8 @@
 // one line on stderr when no window can be created (no display, say).
 //
 //   wexlor [FILE]    opens the window, FILE imported into it
+//   wexlor --convert=gbk|utf-8 [--dry-run] PATH...
+//                    files and folders converted, no window
 //   wexlor --help    a short text, no window
 //   wexlor --version
 
@@ -11,18 +13,25 @@
 #include <QList>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
 
+#include "wexlor/batch_convert.h"
 #include "window/application.h"
 #include "window/dialogs.h"
 #include "window/main_window.h"
 #include "window/skin.h"
 
 namespace {
+
+// Ctrl+C during a conversion: heard between files, so none is left torn.
+std::atomic<bool> g_interrupted{false};
+extern "C" void Interrupted(int) { g_interrupted = true; }
 
 // Qt's messages while the application object starts: held back, so that a
 // start that fails (qFatal, which would abort) ends with one clear line and
@@ -100,14 +109,26 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("Usage: wexlor [FILE]\n"
+                        "       wexlor --convert=gbk|utf-8 [--dry-run] PATH...\n"
                         "Text chores on Simplified Chinese text (GBK): case, byte listing, replace, count.\n"
-                        "FILE (UTF-8, UTF-16 or GBK) is imported into the window at start.\n");
+                        "FILE (GBK, UTF-8, or UTF-16 with its mark) is imported into the window at start.\n"
+                        "--convert converts files, and folders whole, to GBK or to UTF-8 (without a mark),\n"
+                        "line breaks as they are; a file already in that encoding is not rewritten, and a\n"
+                        "file with characters GBK lacks, or with a zero byte, is skipped. --dry-run says\n"
+                        "what would be done and writes nothing. Exit status: 0 when every file is in the\n"
+                        "encoding, 1 when any was skipped or failed, 2 for a usage error.\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("wexlor %s\n", WEXLOR_VERSION);
             return 0;
         }
+    }
+
+    const std::vector<std::filesystem::path> program_arguments = wexlor::ProgramArguments(argc, argv);
+    if (wexlor::AsksForConversion(program_arguments)) {
+        std::signal(SIGINT, Interrupted);
+        return wexlor::RunConvertCommand(program_arguments, stdout, stderr, [] { return g_interrupted.load(); });
     }
 
     g_previousHandler = qInstallMessageHandler(StartupMessages);

@@ -301,6 +301,26 @@ private slots:
         }
         // A file that cannot be read is shown as a failure, the window
         // staying: tests/desktop/screen_reader.py watches that box.
+
+        // The conversion needs no window: a folder with a Chinese name
+        // (on Windows the name reaches it as the system has it), a line a
+        // file and the summary.
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("文件夹"));
+        QVERIFY(QDir().mkpath(folder));
+        WriteFile(folder + QStringLiteral("/中文.txt"), "\xD6\xD0\xCE\xC4\r\n");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(WEXLOR_BINARY), {QStringLiteral("--convert=utf-8"), folder});
+        QVERIFY(process.waitForFinished(20000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(out.contains(QStringLiteral("中文.txt: GBK, CR LF: converted to UTF-8\n")), qPrintable(out));
+        QVERIFY2(out.endsWith(QStringLiteral("1 file: 1 converted, 0 already UTF-8, 0 skipped, 0 failed.\n")),
+                 qPrintable(out));
+        QCOMPARE(ReadFile(folder + QStringLiteral("/中文.txt")), QByteArray("\xE4\xB8\xAD\xE6\x96\x87\r\n"));
     }
 
     void exitCodeWithoutDisplay()

@@ -223,6 +223,18 @@ std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out
 
 NarrowText LoadTextFile(const std::filesystem::path& name) { return DecodeTextContent(ReadTextFile(name)); }
 
+bool FollowsDecodingRule(std::string_view content) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    for (std::size_t i = 0; i < content.size();) {
+        const Step step = DecodeStep(s, i, content.size());
+        if (step.length == 0)
+            return false;
+        i += step.length;
+    }
+    return true;
+}
+
 namespace {
 
 // The '?' that the conversion of decoded content wrote for characters the

@@ -66,6 +66,10 @@ NarrowText DecodeTextContent(MarkKind mark, std::string_view content);
 constexpr std::size_t DecodedCapacity(std::size_t content_size) noexcept { return content_size + 1; }
 std::size_t DecodeTextContent(MarkKind mark, std::string_view content, char* out) noexcept;
 
+// Whether content decodes by the rule above (unmarked content that does is
+// read as UTF-8; the empty content does).
+bool FollowsDecodingRule(std::string_view content) noexcept;
+
 // ReadTextFile, then DecodeTextContent.
 NarrowText LoadTextFile(const std::filesystem::path& name);
 
