@@ -127,6 +127,7 @@ int main(int argc, char* argv[])
 
     const std::vector<std::filesystem::path> program_arguments = wexlor::ProgramArguments(argc, argv);
     if (wexlor::AsksForConversion(program_arguments)) {
+        wexlor::UseParentConsole();
         std::signal(SIGINT, Interrupted);
         return wexlor::RunConvertCommand(program_arguments, stdout, stderr, [] { return g_interrupted.load(); });
     }

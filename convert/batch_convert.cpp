@@ -265,9 +265,9 @@ ConvertReport ConvertContent(const TextFileContent& file, ConvertTarget target, 
     }
 
     const bool in_target = report.empty || report.ascii ||
-                           (target == ConvertTarget::Gbk ? report.found == TextEncoding::Gbk
-                                                         : report.found == TextEncoding::Utf8 ||
-                                                               report.found == TextEncoding::Utf8WithMark);
+                           (target == ConvertTarget::Gbk
+                                ? report.found == TextEncoding::Gbk
+                                : report.found == TextEncoding::Utf8 || report.found == TextEncoding::Utf8WithMark);
     if (in_target) {
         report.outcome = Outcome::Already;
         return report;

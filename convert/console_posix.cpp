@@ -13,6 +13,8 @@ std::vector<std::filesystem::path> ProgramArguments(int argc, char** argv)
     return arguments;
 }
 
+void UseParentConsole() {}
+
 std::string console::PathText(const std::filesystem::path& path) { return path.native(); }
 
 }  // namespace wexlor

@@ -8,6 +8,8 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "console.h"
 #include "wexlor/batch_convert.h"
 
@@ -24,6 +26,18 @@ std::vector<std::filesystem::path> ProgramArguments(int, char**)
         arguments.emplace_back(wide[i]);
     LocalFree(wide);
     return arguments;
+}
+
+void UseParentConsole()
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE)
+        return;  // a pipe or a file: written there as it is
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+    SetConsoleOutputCP(CP_UTF8);
 }
 
 std::string console::PathText(const std::filesystem::path& path)

@@ -181,8 +181,7 @@ TEST_F(BatchConvert, AFolderThroughTheCommandLine)
         GTEST_SKIP() << "no symbolic links here: " << no_links.message();
     }
     EXPECT_EQ(run.status, 1) << run.out;  // the link out of the folder is skipped
-    EXPECT_NE(run.out.find("out.txt: skipped: a link out of the folder, not followed\n"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("out.txt: skipped: a link out of the folder, not followed\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("hard.txt"), std::string::npos) << run.out;  // the same file as a.txt
     EXPECT_EQ(run.out.find("link.txt"), std::string::npos) << run.out;
     EXPECT_EQ(Read(folder / "hard.txt"), "\xE4\xB8\xAD\n");  // still one file

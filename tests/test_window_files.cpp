@@ -1,5 +1,10 @@
 // Import and save through the dialogs, drops and the command line; file names; the questions when closing.
 // The window, driven for real on the offscreen platform.
+#include <QLabel>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "batch/batch_convert_dialog.h"
 #include "change_clock.h"
 #include "window_test.h"
 
@@ -181,8 +186,8 @@ private slots:
         QTest::addColumn<QString>("failure");
         // clang-format off
         QTest::newRow("a file") << "file" << "RichEdit1" << QByteArray("\xD6\xD0 dropped") << QString();
-        QTest::newRow("two files: the first") << "two files" << "RichEdit1" << QByteArray("\xD6\xD0 dropped") << QString();
-        QTest::newRow("a folder") << "folder" << "RichEdit1" << QByteArray("keep") << "Is a directory.";
+        QTest::newRow("two files: 批量转换") << "two files" << "RichEdit1" << QByteArray("keep") << QString();
+        QTest::newRow("a folder: 批量转换") << "folder" << "RichEdit1" << QByteArray("keep") << QString();
         QTest::newRow("not a local file") << "web" << "RichEdit1" << QByteArray("keep") << "Not a local file.";
         QTest::newRow("a file on the source string") << "file" << "RichEdit2" << QByteArray("\xD6\xD0 dropped") << QString();
         QTest::newRow("a file on the new string") << "file" << "RichEdit3" << QByteArray("\xD6\xD0 dropped") << QString();
@@ -213,6 +218,16 @@ private slots:
         QMimeData mime;
         mime.setUrls(urls);  // file managers offer the names as text too
         mime.setText(urls.first().toString());
+        // A folder or several files: the batch conversion's dialog lists
+        // them; closed, nothing changed.
+        const bool batch = what == "folder" || what == "two files";
+        QStringList listed;
+        QPointer<QTimer> batch_watch = WhenModalOpens<wexlor::BatchConvertDialog>([&](QWidget* dialog) {
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("FileList"));
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                listed << list->topLevelItem(i)->text(0);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
         const SeenBox seen = RecordBox([&] {
             const QPoint middle = landing->rect().center();
             QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -220,6 +235,12 @@ private slots:
             QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(landing, &drop);
         });
+        if (batch) {
+            QTRY_VERIFY(!listed.isEmpty());
+            QCOMPARE(listed.size(), 2);
+            QVERIFY2(listed.join(u' ').contains(QStringLiteral("second.txt")), qPrintable(listed.join(u' ')));
+        }
+        delete batch_watch.data();
         QCOMPARE(DocumentBytes(), document);
         if (target != QLatin1String("RichEdit1"))  // the small editor took no text
             QCOMPARE(Editor(target.toLatin1().constData())->toPlainText(), QString());
@@ -227,11 +248,108 @@ private slots:
         if (seen.shown) {
             QCOMPARE(seen.icon, QMessageBox::Critical);
             QVERIFY2(seen.text.endsWith(failure), qPrintable(seen.text));
-        } else {
+        } else if (!batch) {
             // The import dialog offers the dropped file next time.
             AnswerFileDialog([&] { Button("Button1")->click(); }, QString(),
                              [&](QFileDialog* dialog) { QCOMPARE(dialog->selectedFiles().value(0), file); });
         }
+    }
+
+    // A dropped folder converted in 批量转换, driven by keys or by what a
+    // screen reader's client does (accessible actions, names): the look
+    // lists each file and what would be done, the target chosen, 转换
+    // converts beside the window, and the summary is said.
+    void batchConversionOfADroppedFolder_data()
+    {
+        QTest::addColumn<bool>("by_reader");
+        QTest::newRow("by keys") << false;
+        QTest::newRow("by a screen reader's client") << true;
+    }
+
+    void batchConversionOfADroppedFolder()
+    {
+        QFETCH(bool, by_reader);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("资料"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/子")));
+        WriteFile(folder + QStringLiteral("/gbk.txt"), "\xD6\xD0\r\n");
+        WriteFile(folder + QStringLiteral("/utf8.txt"), "\xE4\xB8\xAD\n");
+        WriteFile(folder + QStringLiteral("/子/korean.txt"), "\xED\x95\x9C");
+        WriteFile(folder + QStringLiteral("/子/zero.dat"), QByteArray("a\0b", 3));
+        WriteEditor(Doc(), N("keep"));
+
+        const auto press = [by_reader](QAbstractButton* button) {
+            if (by_reader)
+                QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+            else if (qobject_cast<QRadioButton*>(button))
+                QTest::keyClick(button, Qt::Key_Space);
+            else
+                QTest::keyClick(button, Qt::Key_Return);
+        };
+        QStringList looked;
+        QStringList rows;
+        QString summary;
+        QString heard;
+        bool closed = false;
+        QPointer<QTimer> watch = WhenModalOpens<wexlor::BatchConvertDialog>([&](QWidget* dialog) {
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("FileList"));
+            auto* convert = dialog->findChild<QPushButton*>(QStringLiteral("ConvertButton"));
+            auto* to_utf8 = dialog->findChild<QRadioButton*>(QStringLiteral("ToUtf8"));
+            auto* to_gbk = dialog->findChild<QRadioButton*>(QStringLiteral("ToGbk"));
+            const auto texts = [list] {
+                QStringList all;
+                for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                    const QTreeWidgetItem* item = list->topLevelItem(i);
+                    all << item->text(0) + u'|' + item->text(1) + u'|' + item->text(2);
+                }
+                return all;
+            };
+            QTRY_VERIFY(convert->isEnabled());  // the look for GBK is done
+            press(to_utf8);
+            QTRY_VERIFY(convert->isEnabled() && texts().join(u' ').contains(QStringLiteral("将转成 UTF-8")));
+            press(to_gbk);
+            QTRY_VERIFY(convert->isEnabled() && texts().join(u' ').contains(QStringLiteral("将转成 GBK")));
+            looked = texts();
+            if (!by_reader)
+                convert->setFocus();
+            press(convert);
+            auto* summary_label = dialog->findChild<QLabel*>(QStringLiteral("Summary"));
+            QTRY_VERIFY(!summary_label->text().isEmpty());
+            rows = texts();
+            summary = QAccessible::queryAccessibleInterface(summary_label)->text(QAccessible::Name);
+            auto* focused = QApplication::focusWidget();
+            heard = QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name) + u'|' +
+                    QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Description);
+            press(qobject_cast<QAbstractButton*>(focused));
+            closed = true;
+        });
+        QList<QUrl> urls{QUrl::fromLocalFile(folder)};
+        QMimeData mime;
+        mime.setUrls(urls);
+        auto* landing = Doc()->viewport();
+        QDragEnterEvent enter(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(landing, &enter);
+        QDropEvent drop(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(landing, &drop);
+        QTRY_VERIFY(closed);
+        delete watch.data();
+        QCOMPARE(
+            looked,
+            QStringList({
+                QStringLiteral("资料/gbk.txt|GBK，CR LF|已是 GBK，不改写"),
+                QStringLiteral("资料/utf8.txt|UTF-8，LF|将转成 GBK"),
+                QStringLiteral("资料/子/korean.txt|UTF-8|跳过：有 1 个 GBK 无法表示的字符，第一个在第 1 行第 1 列"),
+                QStringLiteral("资料/子/zero.dat||跳过：不是文本（第 2 字节是零字节）"),
+            }));
+        QCOMPARE(rows.value(1), QStringLiteral("资料/utf8.txt|UTF-8，LF|已转成 GBK"));
+        const QString expected = QStringLiteral("已转换 1 个文件，1 个原来就是 GBK，2 个跳过，0 个失败。");
+        QCOMPARE(summary, expected);
+        QCOMPARE(heard, QStringLiteral("关闭|") + expected);
+        QCOMPARE(ReadFile(folder + QStringLiteral("/utf8.txt")), QByteArray("\xD6\xD0\n"));
+        QCOMPARE(ReadFile(folder + QStringLiteral("/gbk.txt")), QByteArray("\xD6\xD0\r\n"));
+        QCOMPARE(ReadFile(folder + QStringLiteral("/子/korean.txt")), QByteArray("\xED\x95\x9C"));
+        QCOMPARE(DocumentBytes(), QByteArray("keep"));  // the document is not touched
     }
 
     void closingAsks_data()

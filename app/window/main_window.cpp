@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "bars/document_bars.h"
 #include "bars/find_bar.h"
 #include "bars/line_bar.h"
+#include "batch/batch_convert_dialog.h"
 #include "commands/close_questions.h"
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
@@ -258,7 +260,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         context_, [this] { return file_commands_->ChooseAndSave(); }, [this] { close(); }));
 }
 
-// A file dropped from a file manager is imported; of several, the first.
+// A file dropped from a file manager is imported; a folder, or several
+// files, open 批量转换.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -278,6 +281,18 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     const QUrl url = urls.first();
+    if (urls.size() > 1 || (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())) {
+        std::vector<std::filesystem::path> paths;
+        for (const QUrl& dropped : urls)
+            if (dropped.isLocalFile())
+                paths.push_back(NativePath(dropped.toLocalFile()));
+        // Opened once the drop has ended (the file manager waits for it).
+        QTimer::singleShot(0, this, [this, paths] {
+            BatchConvertDialog dialog(this, paths);
+            dialog.exec();
+        });
+        return;
+    }
     Run(import_button_->text(), [this, url] {
         if (!url.isLocalFile())
             throw FileError("Cannot open file \"" + url.toDisplayString().toStdString() + "\". Not a local file");

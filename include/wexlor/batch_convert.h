@@ -99,4 +99,10 @@ bool AsksForConversion(const std::vector<std::filesystem::path>& arguments);
 // Windows as UTF-16, whatever the code page).
 std::vector<std::filesystem::path> ProgramArguments(int argc, char** argv);
 
+// Makes stdout and stderr reach the console the program was started from:
+// on Windows a windowed program has none of its own, so it attaches to its
+// parent's (UTF-8 output) unless its output already goes somewhere (a pipe,
+// a file). Nothing to do elsewhere.
+void UseParentConsole();
+
 }  // namespace wexlor

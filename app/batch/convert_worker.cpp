@@ -1,0 +1,68 @@
+#include "batch/convert_worker.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <new>
+#include <utility>
+
+namespace wexlor {
+
+ConvertWorker::ConvertWorker(QObject* parent) : QObject(parent) {}
+
+ConvertWorker::~ConvertWorker()
+{
+    stop_ = true;
+    Join();
+}
+
+void ConvertWorker::Join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ConvertWorker::Start(std::vector<FoundFile> files, ConvertTarget target, bool dry_run, FileDone file_done,
+                          Finished finished)
+{
+    stop_ = true;
+    Join();
+    stop_ = false;
+    running_ = true;
+    const unsigned run = ++run_;
+    // Handed to the window's thread; dropped when a newer run began since.
+    const auto post = [this, run](std::function<void()> call) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, call = std::move(call)] {
+                if (run == run_)
+                    call();
+            },
+            Qt::QueuedConnection);
+    };
+    thread_ = std::thread([this, files = std::move(files), target, dry_run, file_done = std::move(file_done),
+                           finished = std::move(finished), post] {
+        bool stopped = false;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (stop_) {
+                stopped = true;
+                break;
+            }
+            if (!files[i].trouble.empty())
+                continue;
+            ConvertReport report;
+            try {
+                report = ConvertFile(files[i].path, target, dry_run);
+            } catch (const std::bad_alloc&) {
+                report.outcome = ConvertReport::Outcome::Failed;
+                report.reason = "out of memory";
+            }
+            post([file_done, i, report] { file_done(i, report); });
+        }
+        post([this, finished, stopped] {
+            running_ = false;
+            finished(stopped);
+        });
+    });
+}
+
+}  // namespace wexlor
