@@ -119,7 +119,8 @@ private slots:
     }
 
     // Ctrl+G shows the caret's line; Enter puts the caret at the start of
-    // the line typed; Esc closes the bar.
+    // the line typed (past the last line: the last, and the notice says
+    // so); Esc closes the bar.
     void goToLine()
     {
         TypeDocument("one\r\ntwo\nthree\rfour");
@@ -129,13 +130,20 @@ private slots:
         auto* line = form->findChild<QSpinBox*>(QStringLiteral("GoToLineNumber"));
         QVERIFY(line->isVisible());
         QCOMPARE(line->value(), 2);
-        QCOMPARE(line->maximum(), 4);
+        QCOMPARE(line->suffix(), QStringLiteral(" / 4"));
         line->clear();
         QTest::keyClicks(line, QStringLiteral("4"));
         QTest::keyClick(line, Qt::Key_Return);
         QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{15, 15}));
         QVERIFY(!line->isVisible());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Doc()));
+        QCOMPARE(Notice(), QStringLiteral("第 4 行"));
+        Doc()->SetSelection(0, 0);
+        QTest::keyClick(Doc(), Qt::Key_G, Qt::ControlModifier);
+        QTest::keyClicks(line, QStringLiteral("99"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(Selected(), (QPair<std::size_t, std::size_t>{15, 15}));
+        QCOMPARE(Notice(), QStringLiteral("只有 4 行，已转到最后一行。"));
         QTest::keyClick(Doc(), Qt::Key_G, Qt::ControlModifier);
         QTest::keyClick(line, Qt::Key_Escape);
         QVERIFY(!line->isVisible());

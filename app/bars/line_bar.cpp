@@ -41,19 +41,26 @@ void LineBar::Open()
     // field (its name) before it hears of its value.
     Show(line_);
     const Document& document = c_.document->Model();
-    line_->setRange(1, static_cast<int>(std::min<std::size_t>(document.LineCount(), INT_MAX)));
+    // Any number can be typed: one past the last line is answered (Go),
+    // not refused key by key without a word. The count is in the suffix
+    // and in what readers are told.
+    line_->setRange(1, INT_MAX);
     line_->setSuffix(QStringLiteral(" / %1").arg(document.LineCount()));
+    line_->setAccessibleDescription(QStringLiteral("共 %1 行").arg(document.LineCount()));
     line_->setValue(static_cast<int>(std::min<std::size_t>(document.LineOf(c_.document->Caret()) + 1, INT_MAX)));
     line_->selectAll();
 }
 
 void LineBar::Go()
 {
-    const std::size_t line = static_cast<std::size_t>(line_->value()) - 1;
+    const std::size_t count = c_.document->Model().LineCount();
+    const std::size_t asked = static_cast<std::size_t>(line_->value());
+    const std::size_t line = std::min(asked, count) - 1;
     const std::size_t start = c_.document->Model().LineStart(line);
     Close();
     c_.document->SetSelection(start, start);
-    c_.notice->Tell(QStringLiteral("第 %1 行").arg(line + 1));
+    c_.notice->Tell(asked > count ? QStringLiteral("只有 %1 行，已转到最后一行。").arg(count)
+                                  : QStringLiteral("第 %1 行").arg(line + 1));
 }
 
 }  // namespace wexlor
