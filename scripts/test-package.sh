@@ -93,6 +93,8 @@ in_root dpkg -s wexlor | grep -q '^Status: install ok installed' || fail "not in
 echo "== wexlor --version"
 version=$(in_root wexlor --version) || fail "wexlor --version"
 echo "$version"
+packaged=$(in_root dpkg-query -W -f '${Version}' wexlor)
+[ "$version" = "wexlor ${packaged%-*}" ] || fail "wexlor --version says \"$version\", the package is $packaged"
 
 echo "== the window on a virtual display"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
