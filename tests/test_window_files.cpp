@@ -576,16 +576,19 @@ private slots:
             WriteFile(wexlor::QtFileName(file), QByteArray(static_cast<qsizetype>(fs::file_size(file)), 'x'));
             fs::last_write_time(file, time);
         };
-        const auto copied_keeping_time = [](const fs::path& file) {  // cp -p
+        const auto copied_keeping_time = [](const fs::path& file) {  // cp -p: the bytes into it, then the time
             const fs::path source = file.parent_path() / "source.txt";
             WriteFile(wexlor::QtFileName(source), QByteArray(static_cast<qsizetype>(fs::file_size(file)), 'y'));
             fs::last_write_time(source, fs::last_write_time(file));
-            fs::copy_file(source, file, fs::copy_options::overwrite_existing);
+            WriteFile(wexlor::QtFileName(file), ReadFile(wexlor::QtFileName(source)));
             fs::last_write_time(file, fs::last_write_time(source));
         };
         const auto renamed_over = [](const fs::path& file) {  // the same bytes, another file
             const fs::path other = file.parent_path() / "other.txt";
             fs::copy_file(file, other);
+#ifdef Q_OS_WIN
+            fs::remove(file);  // the C library's rename on Windows does not replace
+#endif
             fs::rename(other, file);
         };
         const auto time_set_back = [](const fs::path& file) {  // touch -d

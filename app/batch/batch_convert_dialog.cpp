@@ -31,7 +31,7 @@ QString Findings(const ConvertReport& report)
 {
     if (report.outcome == Outcome::Failed || report.outcome == Outcome::NotText)
         return {};
-    QString found = report.empty ? QStringLiteral("空文件")
+    QString found = report.empty   ? QStringLiteral("空文件")
                     : report.ascii ? QStringLiteral("ASCII")
                                    : Latin(EncodingName(report.found));
     const int kinds = int{report.crlf} + int{report.lf} + int{report.cr};
@@ -117,7 +117,8 @@ BatchConvertDialog::BatchConvertDialog(QWidget* parent, const std::vector<std::f
     list_->setAccessibleName(QStringLiteral("文件"));
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (const FoundFile& file : files_) {
-        const std::filesystem::path shown = std::filesystem::absolute(file.path).lexically_normal().lexically_relative(common_);
+        const std::filesystem::path shown =
+            std::filesystem::absolute(file.path).lexically_normal().lexically_relative(common_);
         auto* item = new QTreeWidgetItem(list_, {QtFileName(shown.empty() ? file.path : shown), QString(),
                                                  file.trouble.empty() ? QString() : Trouble(file.trouble)});
         item->setToolTip(0, QtFileName(file.path));

@@ -28,8 +28,7 @@ public:
     // Looks at (`dry_run`) or converts `files` (those with a trouble are
     // passed over); `file_done` and `finished` are called on the window's
     // thread. A run still going is stopped first.
-    void Start(std::vector<FoundFile> files, ConvertTarget target, bool dry_run, FileDone file_done,
-               Finished finished);
+    void Start(std::vector<FoundFile> files, ConvertTarget target, bool dry_run, FileDone file_done, Finished finished);
     // The run stops after the file in hand; `finished` says so.
     void Stop() noexcept { stop_ = true; }
     bool Running() const noexcept { return running_; }
