@@ -188,6 +188,23 @@ std::size_t PutCodePoints(std::string_view narrow, char* out, std::size_t* bad, 
 
 }  // namespace
 
+std::size_t FirstNonCharacter(std::string_view narrow) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
+    const std::size_t n = narrow.size();
+    const char16_t* pairs = PairUnits();
+    for (std::size_t i = 0; i < n;) {
+        if (s[i] <= 0x80) {
+            ++i;
+        } else if (i + 1 < n && pairs[s[i] << 8 | s[i + 1]] != 0) {
+            i += 2;
+        } else {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress)
 {
     return PutCodePoints(narrow, out, bad, progress, [](char* o, char16_t unit) {

@@ -13,118 +13,215 @@
 #include "wexlor/codepage936.h"
 #include "wexlor/narrow_code.h"
 #include "wexlor/support/overwrite.h"
+#include "wexlor/support/simd.h"
 
 namespace wexlor {
 namespace {
 
-// Where the walk is, as people count: lines and characters from 1. A CR LF
-// is one line break, as are a lone CR and a lone LF.
-class Place {
-public:
-    void Pass(char32_t c) noexcept
-    {
-        if (c == U'\n' && after_cr_) {
-            after_cr_ = false;
-            return;
+constexpr std::size_t kNone = std::string_view::npos;
+
+// The content's encoding, as far as the walks need it.
+enum class Source : std::uint8_t { Utf8, Utf16Le, Utf16Be, Gbk };
+
+// What a walk over the content met: the first byte that starts no
+// character (malformed), the characters the target lacks (how many, where
+// the first starts), and the bytes written.
+struct Walk {
+    std::size_t bad_at = kNone;
+    std::size_t lacking = 0;
+    std::size_t first_lacking_at = kNone;
+    std::size_t written = 0;
+};
+
+// The place (line, column: characters, from 1) of the character starting
+// at byte `offset`. A CR LF is one line break, as are a lone CR and LF.
+void PlaceOf(std::string_view content, Source source, std::size_t offset, std::size_t& line, std::size_t& column)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    line = 1;
+    column = 1;
+    bool after_cr = false;
+    const std::size_t step = source == Source::Utf16Le || source == Source::Utf16Be ? 2 : 1;
+    for (std::size_t i = 0; i < offset;) {
+        char32_t c = s[i];
+        std::size_t length = 1;
+        if (step == 2) {
+            const unsigned second = i + 1 < content.size() ? s[i + 1] : 0;
+            c = source == Source::Utf16Be ? s[i] << 8 | second : second << 8 | s[i];
+            length = c >= 0xD800 && c <= 0xDBFF && i + 3 < offset ? 4 : 2;
+        } else if (source == Source::Utf8) {
+            while (i + length < offset && (s[i + length] & 0xC0) == 0x80)
+                ++length;
+        } else if (IsLeadByte(s[i]) && i + 1 < offset) {
+            length = 2;
         }
-        after_cr_ = c == U'\r';
+        i += length;
+        if (c == U'\n' && after_cr) {
+            after_cr = false;
+            continue;
+        }
+        after_cr = c == U'\r';
         if (c == U'\r' || c == U'\n') {
-            ++line_;
-            column_ = 1;
+            ++line;
+            column = 1;
         } else {
-            ++column_;
+            ++column;
         }
     }
-    std::size_t line() const noexcept { return line_; }
-    std::size_t column() const noexcept { return column_; }
+}
 
-private:
-    std::size_t line_ = 1;
-    std::size_t column_ = 1;
-    bool after_cr_ = false;
-};
-
-// What a walk over the content met.
-struct Walk {
-    std::size_t lacking = 0;  // characters the target lacks
-    std::size_t first_line = 0, first_column = 0;  // the first of them
-    bool malformed = false;  // no character at line/column
-    std::size_t bad_line = 0, bad_column = 0;
-};
-
-// The line breaks of a text whose CR and LF are single bytes or units.
-template <typename Unit>
-void FindLineBreaks(const Unit* s, std::size_t n, ConvertReport& report)
+void FindLineBreaks(std::string_view content, Source source, ConvertReport& report)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (s[i] == Unit('\r')) {
-            if (i + 1 < n && s[i + 1] == Unit('\n')) {
+    if (source == Source::Utf16Le || source == Source::Utf16Be) {
+        const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+        const std::size_t low = source == Source::Utf16Le ? 0 : 1;
+        for (std::size_t i = 0; i + 1 < content.size(); i += 2) {
+            if (s[i + 1 - low] != 0 || (s[i + low] != '\r' && s[i + low] != '\n'))
+                continue;
+            if (s[i + low] == '\n') {
+                report.lf = true;
+            } else if (i + 3 < content.size() && s[i + 2 + low] == '\n' && s[i + 3 - low] == 0) {
                 report.crlf = true;
-                ++i;
+                i += 2;
             } else {
                 report.cr = true;
             }
-        } else if (s[i] == Unit('\n')) {
-            report.lf = true;
         }
+        return;
+    }
+    // 64 bytes at a time; CR and LF are never part of another character in
+    // UTF-8 or GBK.
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t n = content.size();
+    std::size_t i = 0;
+    std::uint64_t cr_before = 0;  // the byte before the block was CR
+    for (; i + 64 <= n && !(report.crlf && report.lf && report.cr); i += 64) {
+        std::uint64_t lf = 0, cr = 0, zero = 0;
+        simd::LineBreakMasks64(s + i, lf, cr, zero);
+        const std::uint64_t after_cr = cr << 1 | cr_before;
+        const std::uint64_t lf_next = lf >> 1 | (i + 64 < n && s[i + 64] == '\n' ? std::uint64_t{1} << 63 : 0);
+        report.crlf |= (after_cr & lf) != 0;
+        report.lf |= (lf & ~after_cr) != 0;
+        report.cr |= (cr & ~lf_next) != 0;
+        cr_before = cr >> 63;
+    }
+    for (; i < n && !(report.crlf && report.lf && report.cr); ++i) {
+        if (s[i] == '\n')
+            (i > 0 && s[i - 1] == '\r' ? report.crlf : report.lf) = true;
+        else if (s[i] == '\r' && (i + 1 >= n || s[i + 1] != '\n'))
+            report.cr = true;
     }
 }
 
 bool AllAscii(std::string_view bytes) noexcept
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// The characters of well-formed UTF-8 (RFC 3629: shortest forms, no
-// surrogates, up to U+10FFFF), given to `put` with their place; false at
-// the first byte that starts none, its place in `walk`.
-template <typename Put>
-bool WalkUtf8(std::string_view content, Walk& walk, Put put)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
-    const std::size_t n = content.size();
-    Place place;
-    for (std::size_t i = 0; i < n;) {
-        const unsigned b = s[i];
-        char32_t c = 0;
-        std::size_t length = 1;
-        if (b < 0x80) {
-            c = b;
-        } else {
-            char32_t min = 0;
-            if (b >= 0xC2 && b <= 0xDF) {
-                length = 2, c = b & 0x1F, min = 0x80;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                length = 3, c = b & 0x0F, min = 0x800;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                length = 4, c = b & 0x07, min = 0x10000;
-            } else {
-                length = 0;
-            }
-            bool whole = length != 0 && i + length <= n;
-            for (std::size_t k = 1; whole && k < length; ++k) {
-                whole = (s[i + k] & 0xC0) == 0x80;
-                c = c << 6 | (s[i + k] & 0x3F);
-            }
-            if (!whole || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-                walk.malformed = true;
-                walk.bad_line = place.line();
-                walk.bad_column = place.column();
-                return false;
-            }
-        }
-        put(c, place);
-        place.Pass(c);
-        i += length;
-    }
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    for (; i + 16 <= bytes.size(); i += 16)
+        if (!simd::Ascii16(s + i))
+            return false;
+    for (; i < bytes.size(); ++i)
+        if (s[i] >= 0x80)
+            return false;
     return true;
 }
 
-// The characters of UTF-16 content (a surrogate pair is one); false at a
-// lone surrogate, its place in `walk`. An odd last byte is a unit whose
-// other half is zero, as the import reads it.
-template <typename Put>
-bool WalkUtf16(std::string_view content, bool big_endian, Walk& walk, Put put)
+// A character into GBK at o (when writing), or counted as lacking.
+template <bool kWrite>
+inline char* PutGbk(char* o, char32_t c, std::size_t at, Walk& walk) noexcept
+{
+    const std::uint16_t code = c <= 0xFFFF ? NarrowCode(static_cast<char16_t>(c)) : '?';
+    if (code == '?' && c != U'?') {
+        if (walk.lacking++ == 0)
+            walk.first_lacking_at = at;
+        return o;
+    }
+    if constexpr (kWrite) {
+        if (code >= 0x100)
+            *o++ = static_cast<char>(code >> 8);
+        *o++ = static_cast<char>(code & 0xFF);
+    }
+    return o;
+}
+
+template <bool kWrite>
+inline char* PutUtf8(char* o, char32_t c) noexcept
+{
+    if constexpr (kWrite) {
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return o;
+}
+
+// Well-formed UTF-8 (RFC 3629: shortest forms, no surrogates, up to
+// U+10FFFF) into GBK: every byte up to the first that starts no character.
+template <bool kWrite>
+void Utf8ToGbk(std::string_view content, char* out, Walk& walk) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t n = content.size();
+    char* o = out;
+    for (std::size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            // ASCII as it is, sixteen bytes at a time.
+            while (i + 16 <= n && simd::Ascii16(s + i)) {
+                if constexpr (kWrite) {
+                    std::memcpy(o, s + i, 16);
+                    o += 16;
+                }
+                i += 16;
+            }
+            while (i < n && s[i] < 0x80) {
+                if constexpr (kWrite)
+                    *o++ = static_cast<char>(s[i]);
+                ++i;
+            }
+            continue;
+        }
+        const unsigned b = s[i];
+        char32_t c = 0;
+        std::size_t length = 0;
+        char32_t min = 0;
+        if (b >= 0xC2 && b <= 0xDF)
+            length = 2, c = b & 0x1F, min = 0x80;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3, c = b & 0x0F, min = 0x800;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4, c = b & 0x07, min = 0x10000;
+        bool whole = length != 0 && i + length <= n;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            whole = (s[i + k] & 0xC0) == 0x80;
+            c = c << 6 | (s[i + k] & 0x3F);
+        }
+        if (!whole || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            walk.bad_at = i;
+            return;
+        }
+        o = PutGbk<kWrite>(o, c, i, walk);
+        i += length;
+    }
+    walk.written = static_cast<std::size_t>(o - out);
+}
+
+// UTF-16 (a surrogate pair is one character) into GBK or UTF-8, up to the
+// first lone surrogate. An odd last byte is a unit whose other half is
+// zero, as the import reads it.
+template <bool kWrite, bool kToUtf8>
+void Utf16To(std::string_view content, bool big_endian, char* out, Walk& walk) noexcept
 {
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
     const std::size_t n = content.size();
@@ -133,79 +230,44 @@ bool WalkUtf16(std::string_view content, bool big_endian, Walk& walk, Put put)
         const unsigned second = i + 1 < n ? s[i + 1] : 0;
         return big_endian ? first << 8 | second : second << 8 | first;
     };
-    Place place;
+    char* o = out;
     for (std::size_t i = 0; i < n;) {
+        const std::size_t at = i;
         char32_t c = unit(i);
         i += 2;
         if (c >= 0xD800 && c <= 0xDBFF && i < n && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (unit(i) - 0xDC00);
             i += 2;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            walk.malformed = true;
-            walk.bad_line = place.line();
-            walk.bad_column = place.column();
-            return false;
-        }
-        put(c, place);
-        place.Pass(c);
-    }
-    return true;
-}
-
-// The place of the byte at `offset` of GBK text (lines and characters).
-void PlaceInGbk(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& column)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    Place place;
-    for (std::size_t i = 0; i < offset;) {
-        const std::size_t length = IsLeadByte(s[i]) && i + 1 < offset ? 2 : 1;
-        place.Pass(s[i]);
-        i += length;
-    }
-    line = place.line();
-    column = place.column();
-}
-
-// A character into GBK, or counted as lacking.
-struct GbkSink {
-    std::string& out;
-    Walk& walk;
-    void operator()(char32_t c, const Place& place)
-    {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            walk.bad_at = at;
             return;
         }
-        const std::uint16_t code = c <= 0xFFFF ? NarrowCode(static_cast<char16_t>(c)) : '?';
-        if (code == '?') {
-            if (walk.lacking++ == 0) {
-                walk.first_line = place.line();
-                walk.first_column = place.column();
-            }
-            return;
-        }
-        if (code >= 0x100)
-            out.push_back(static_cast<char>(code >> 8));
-        out.push_back(static_cast<char>(code & 0xFF));
+        if constexpr (kToUtf8)
+            o = PutUtf8<kWrite>(o, c);
+        else
+            o = PutGbk<kWrite>(o, c, at, walk);
     }
-};
+    walk.written = static_cast<std::size_t>(o - out);
+}
 
-void PutUtf8(std::string& out, char32_t c)
+// The walk from `source` into `target`, into `out` of room enough (none
+// for a look).
+template <bool kWrite>
+void WalkInto(std::string_view content, Source source, ConvertTarget target, char* out, Walk& walk)
 {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    const bool big_endian = source == Source::Utf16Be;
+    if (target == ConvertTarget::Gbk) {
+        if (source == Source::Utf8)
+            Utf8ToGbk<kWrite>(content, out, walk);
+        else
+            Utf16To<kWrite, false>(content, big_endian, out, walk);
+    } else if (source != Source::Gbk) {
+        Utf16To<kWrite, true>(content, big_endian, out, walk);
+    } else if constexpr (kWrite) {
+        const std::size_t written = NarrowToUtf8(content, out, &walk.bad_at);
+        walk.written = written == kNone ? 0 : written;
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        walk.bad_at = FirstNonCharacter(content);  // the look: only whether each byte is a character
     }
 }
 
@@ -225,44 +287,42 @@ ConvertReport ConvertContent(const TextFileContent& file, ConvertTarget target, 
     const std::size_t mark_size = utf16 ? 2 : file.mark == mkUtf8 ? 3 : 0;
 
     // A zero byte (in UTF-16 a zero unit) means it is no text.
-    std::size_t zero = std::string_view::npos;
+    std::size_t zero = kNone;
     if (utf16) {
-        for (std::size_t i = 0; i < content.size() && zero == std::string_view::npos; i += 2)
-            if (content[i] == '\0' && (i + 1 >= content.size() || content[i + 1] == '\0'))
-                zero = i;
+        for (std::size_t i = content.find('\0'); i != kNone && zero == kNone; i = content.find('\0', i + 1)) {
+            const std::size_t unit = i & ~std::size_t{1};
+            if (content[unit] == '\0' && (unit + 1 >= content.size() || content[unit + 1] == '\0'))
+                zero = unit;
+        }
     } else {
         zero = content.find('\0');
     }
-    if (zero != std::string_view::npos) {
+    if (zero != kNone) {
         report.outcome = Outcome::NotText;
         report.zero_at = mark_size + zero + 1;
         return report;
     }
 
-    // What it is.
-    if (file.mark == mkUtf16)
-        report.found = TextEncoding::Utf16;
-    else if (file.mark == mkUtf16Be)
-        report.found = TextEncoding::Utf16Be;
-    else if (file.mark == mkUtf8)
-        report.found = TextEncoding::Utf8WithMark;
-    else if (!AllAscii(content) && FollowsDecodingRule(content))
-        report.found = TextEncoding::Utf8;
-    else
-        report.found = TextEncoding::Gbk;
+    // What it is: the mark says, else ASCII, else well-formed UTF-8 (or
+    // what the import's rule reads as UTF-8), else GBK.
     report.empty = content.empty() && mark_size == 0;
     report.ascii = !report.empty && mark_size == 0 && AllAscii(content);
-    if (utf16) {
-        std::u16string units(content.size() / 2, u'\0');
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            const auto a = static_cast<unsigned char>(content[2 * i]);
-            const auto b = static_cast<unsigned char>(content[2 * i + 1]);
-            units[i] = static_cast<char16_t>(file.mark == mkUtf16Be ? a << 8 | b : b << 8 | a);
-        }
-        FindLineBreaks(units.data(), units.size(), report);
-    } else {
-        FindLineBreaks(content.data(), content.size(), report);
+    Source source = Source::Gbk;
+    Walk walk;
+    bool walked = false;  // the look into GBK of unmarked UTF-8 is done already
+    if (file.mark == mkUtf16) {
+        report.found = TextEncoding::Utf16, source = Source::Utf16Le;
+    } else if (file.mark == mkUtf16Be) {
+        report.found = TextEncoding::Utf16Be, source = Source::Utf16Be;
+    } else if (file.mark == mkUtf8) {
+        report.found = TextEncoding::Utf8WithMark, source = Source::Utf8;
+    } else if (!report.ascii && !report.empty) {
+        Utf8ToGbk<false>(content, nullptr, walk);
+        walked = true;
+        if (walk.bad_at == kNone || FollowsDecodingRule(content))
+            report.found = TextEncoding::Utf8, source = Source::Utf8;
     }
+    FindLineBreaks(content, source, report);
 
     const bool in_target = report.empty || report.ascii ||
                            (target == ConvertTarget::Gbk
@@ -273,48 +333,38 @@ ConvertReport ConvertContent(const TextFileContent& file, ConvertTarget target, 
         return report;
     }
 
-    std::string out;
-    out.reserve(content.size() + content.size() / 2);
-    Walk walk;
-    bool whole = true;
-    if (target == ConvertTarget::Gbk) {
-        GbkSink sink{out, walk};
-        whole = utf16 ? WalkUtf16(content, file.mark == mkUtf16Be, walk, sink) : WalkUtf8(content, walk, sink);
-    } else if (utf16) {
-        whole = WalkUtf16(content, file.mark == mkUtf16Be, walk, [&out](char32_t c, const Place&) { PutUtf8(out, c); });
-    } else {
-        // GBK to UTF-8: every byte must be a character of the code page.
-        std::size_t bad = std::string_view::npos;
-        ResizeAndOverwriteOrThrow(out, 3 * content.size(), [&](char* data, std::size_t) {
-            const std::size_t written = NarrowToUtf8(content, data, &bad);
-            return written == std::string_view::npos ? 0 : written;
-        });
-        if (bad != std::string_view::npos) {
-            whole = false;
-            walk.malformed = true;
-            PlaceInGbk(content, bad, walk.bad_line, walk.bad_column);
-        }
+    // The look (a dry run, or before a write: nothing is written of a
+    // file that would be skipped).
+    if (!walked || target != ConvertTarget::Gbk) {
+        walk = Walk{};
+        WalkInto<false>(content, source, target, nullptr, walk);
     }
-    if (!whole) {
+    if (walk.bad_at != kNone) {
         report.outcome = Outcome::Malformed;
-        const std::string what = report.found == TextEncoding::Gbk ? "no GBK character"
-                                 : utf16                           ? "a lone UTF-16 surrogate, no character"
-                                                                   : "not well-formed UTF-8";
-        report.reason = what + " at " + Where(walk.bad_line, walk.bad_column);
-        report.line = walk.bad_line;
-        report.column = walk.bad_column;
+        PlaceOf(content, source, walk.bad_at, report.line, report.column);
+        const std::string what = source == Source::Gbk ? "no GBK character"
+                                 : utf16               ? "a lone UTF-16 surrogate, no character"
+                                                       : "not well-formed UTF-8";
+        report.reason = what + " at " + Where(report.line, report.column);
         return report;
     }
     if (walk.lacking > 0) {
         report.outcome = Outcome::Lacking;
         report.lacking = walk.lacking;
-        report.line = walk.first_line;
-        report.column = walk.first_column;
+        PlaceOf(content, source, walk.first_lacking_at, report.line, report.column);
         return report;
     }
     report.outcome = Outcome::Converted;
-    if (converted)
-        *converted = std::move(out);
+    if (converted) {
+        // At most two bytes for each of GBK (from three of UTF-8, two of
+        // UTF-16) and three of UTF-8 for each byte of GBK.
+        const std::size_t room = target == ConvertTarget::Gbk ? content.size() : 3 * content.size();
+        ResizeAndOverwriteOrThrow(*converted, room, [&](char* data, std::size_t) {
+            Walk written;
+            WalkInto<true>(content, source, target, data, written);
+            return written.written;
+        });
+    }
     return report;
 }
 

@@ -177,6 +177,10 @@ inline NarrowText WideToNarrow(std::u16string_view units) { return WideToNarrow(
 // *bad, and the buffer's content unspecified.
 // A progress, if given, is told how far it got and may stop it (Stopped).
 std::size_t NarrowToUtf8(std::string_view narrow, char* out, std::size_t* bad, const Progress& progress = {});
+// Where the first byte is that is no character of the code page (0xFF, a
+// lead byte without a trail byte of a pair it maps), or npos: whether
+// NarrowToUtf8 and NarrowToUtf16 would take the text.
+std::size_t FirstNonCharacter(std::string_view narrow) noexcept;
 // The same as UTF-16 units of two bytes each (little-endian, or
 // big-endian), into a buffer of 2 * narrow.size() bytes.
 std::size_t NarrowToUtf16(std::string_view narrow, bool big_endian, char* out, std::size_t* bad,
