@@ -16,7 +16,9 @@
 #            package from that very build, checked by lintian and tried on
 #            a pristine Debian 12 root.
 # Tests of a preset run two at a time (under Wine one at a time); the
-# desktop tests one at a time.
+# desktop tests one at a time. The desktop tests run beside the plain
+# build, the programs under Wine beside the thread sanitizer's build and
+# the package's.
 # Objects are kept by ccache between runs (CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,17 +42,49 @@ if ! reason=$(bash scripts/windows-qt.sh); then
 fi
 
 jobs=$(nproc)
-for preset in asan plain "$windows" tsan; do
-  echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  # Programs under Wine share one wineserver (one prefix): two at once, one
-  # of them on a desktop, slow each other down until the desktop's fail.
-  # They run one at a time.
-  tests_at_once=$jobs
-  case $preset in windows*) tests_at_once=1 ;; esac
-  ctest --preset "$preset" -j "$tests_at_once"
-done
+logs=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$logs"' EXIT
+
+# Tests that mostly wait (a screen reader speaking, programs under Wine
+# one at a time) run beside the next builds; their output is shown, and
+# their failure counted, once they end.
+beside() {  # NAME COMMAND...
+  local name=$1
+  shift
+  ("$@" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.rc") &
+  echo "   ($name: beside what follows)"
+}
+joined() {  # NAME
+  wait
+  echo "== $1 (ran beside)"
+  cat "$logs/$1.log"
+  [ "$(cat "$logs/$1.rc")" = 0 ] || { echo "test: $1 failed" >&2; exit 1; }
+}
+
+build() {  # PRESET
+  echo "== $1"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+build asan
+ctest --preset asan -j "$jobs" -E '^desktop_'
+# The desktop tests one at a time (each takes a display and a screen reader
+# of its own; RESOURCE_LOCK desktop).
+beside asan-desktop ctest --preset asan -R '^desktop_'
+
+build plain
+ctest --preset plain -j "$jobs"
+joined asan-desktop
+
+build "$windows"
+# Programs under Wine share one wineserver (one prefix): two at once, one
+# of them on a desktop, slow each other down until the desktop's fail.
+# They run one at a time, beside the builds that follow.
+beside "$windows" ctest --preset "$windows" -j 1
+
+build tsan
+ctest --preset tsan -j "$jobs"
 
 # The program as it is packed, and the package from that build.
 echo "== release"
@@ -58,4 +92,5 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target wexlor wexlor_debian_doc allocation_tests
 ctest --preset release -R '^allocation_tests$'
 bash scripts/package.sh
+joined "$windows"
 bash scripts/test-package.sh --if-possible
