@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
@@ -372,7 +373,18 @@ ConvertReport ConvertFile(const std::filesystem::path& path, ConvertTarget targe
 {
     ConvertReport report;
     try {
-        const TextFileContent file = ReadTextFile(path);
+        TextFileContent file = ReadTextFile(path);
+        if (file.mark == mkUtf8) {
+            // The import takes EF BB with any third byte for the mark; a
+            // conversion keeps every byte: only EF BB BF is one (EF BB is
+            // also the GBK character 锘).
+            char first[3] = {};
+            std::ifstream(path, std::ios::binary).read(first, 3);
+            if (static_cast<unsigned char>(first[2]) != 0xBF) {
+                file.content.insert(0, first, 3);
+                file.mark = mkNone;
+            }
+        }
         std::string converted;
         report = ConvertContent(file, target, dry_run ? nullptr : &converted);
         if (dry_run || report.outcome != ConvertReport::Outcome::Converted)

@@ -75,6 +75,8 @@ TEST_F(BatchConvert, EachKindOfFileByteForByte)
          Outcome::Converted, std::string(63, 'a') + "\r\n" + zhong_wen_gbk + std::string(70, 'b'), "UTF-8, CR LF: converted to GBK"},
         {"a lone CR at the end of a step", gbk, std::string(63, 'a') + "\r" + zhong_wen_utf8 + std::string(70, 'b'),
          Outcome::Converted, std::string(63, 'a') + "\r" + zhong_wen_gbk + std::string(70, 'b'), "UTF-8, CR: converted to GBK"},
+        {"EF BB without BF is no mark: GBK 锘", utf8, "\xEF\xBB" "ab", Outcome::Converted, "\xE9\x94\x98" "ab",
+         "GBK: converted to UTF-8"},
         {"UTF-8, to UTF-8", utf8, zhong_wen_utf8, Outcome::Already, zhong_wen_utf8, "UTF-8: already UTF-8, not rewritten"},
         {"UTF-8 with its mark, to GBK: no mark", gbk, "\xEF\xBB\xBF" + zhong_wen_utf8, Outcome::Converted, zhong_wen_gbk,
          "UTF-8 BOM: converted to GBK"},
