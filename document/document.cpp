@@ -265,7 +265,7 @@ void Document::SetText(std::string text, const TextOrigin& origin)
     const std::string_view now = View();
     if (std::string_view(text).substr(0, now.size()) == now && (text.size() == now.size() || text[now.size()] == '\0'))
         return;
-    d.history.PrepareWhole(!Empty(), !text.empty() && text[0] != '\0');
+    d.history.PrepareWhole(!Empty(), !text.empty() && text[0] != '\0', origin);
     try {
         d.SwapWhole(text);  // the old text, not copied, is in `text` now
     } catch (...) {
@@ -297,7 +297,7 @@ void Document::SetText(PreparedText prepared)
     d.RefuseChange();
     if (std::string_view(prepared.text_).substr(0, prepared.end_) == View())
         return;  // the same text: nothing to do
-    d.history.PrepareWhole(!Empty(), prepared.end_ > 0);
+    d.history.PrepareWhole(!Empty(), prepared.end_ > 0, prepared.origin_);
     const std::size_t old_length = Length();
     d.SwapPrepared(prepared);  // the old text, not copied, is in `prepared` now
     d.history.CompleteWhole(std::move(prepared.text_), Length());
@@ -347,6 +347,16 @@ void Document::SetHistoryLimit(std::size_t bytes) noexcept { impl_->history.SetL
 std::size_t Document::HistoryMemory() const noexcept { return impl_->history.Memory(); }
 
 Document::Range Document::Undo() { return TakeStep(true); }
+
+std::optional<Document::StepOrigin> Document::NextStepOrigin(bool undo) const noexcept
+{
+    const detail::UndoHistory& history = impl_->history;
+    const detail::UndoHistory::Step step = undo ? history.StepToUndo() : history.StepToRedo();
+    if (step.count == 0)
+        return std::nullopt;
+    const detail::UndoAction& first = history.At(step.first);
+    return StepOrigin{first.origin, first.command};
+}
 Document::Range Document::Redo() { return TakeStep(false); }
 
 Document::Range Document::TakeStep(bool undo)

@@ -125,14 +125,14 @@ void UndoHistory::Redone(Step step, std::size_t weight_before) noexcept
     typing_open_ = false;
 }
 
-void UndoHistory::PrepareWhole(bool removes, bool inserts)
+void UndoHistory::PrepareWhole(bool removes, bool inserts, const TextOrigin& origin)
 {
     const std::size_t old_size = actions_.size();
     try {
         if (removes)
-            Push({false, true, 0, 0, {}});
+            Push({false, true, 0, 0, {}, origin.kind, origin.command});
         if (inserts)
-            Push({true, !removes, 0, 0, {}});
+            Push({true, !removes, 0, 0, {}, origin.kind, origin.command});
     } catch (...) {
         while (actions_.size() > old_size)
             Pop();

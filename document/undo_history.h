@@ -14,6 +14,8 @@
 #include <deque>
 #include <string>
 
+#include "wexlor/document.h"
+
 namespace wexlor::detail {
 
 struct UndoAction {
@@ -22,6 +24,10 @@ struct UndoAction {
     std::size_t pos;
     std::size_t length;
     std::string bytes;
+    // What made its step (on the step's first action): an edit, a file's
+    // text, a command.
+    TextOrigin::Kind origin = TextOrigin::Kind::Given;
+    TextCommand command{};
 };
 
 class UndoHistory {
@@ -48,6 +54,7 @@ public:
     Step StepToUndo() const noexcept;
     Step StepToRedo() const noexcept;
     UndoAction& At(std::size_t k) noexcept { return actions_[k]; }
+    const UndoAction& At(std::size_t k) const noexcept { return actions_[k]; }
     // The memory a step's actions take; after their bytes moved between
     // them and the text, the step is marked undone or redone, given what
     // it took before.
@@ -58,7 +65,7 @@ public:
     // A whole new text, recorded in two halves: Prepare before the text
     // changes (a failure leaves the history as it was), then Complete with
     // the old text once it is out (or Abandon when the change failed).
-    void PrepareWhole(bool removes, bool inserts);
+    void PrepareWhole(bool removes, bool inserts, const TextOrigin& origin = {});
     void CompleteWhole(std::string removed, std::size_t inserted) noexcept;
     void AbandonWhole() noexcept;
 

@@ -1,9 +1,14 @@
 // The editors as narrow text: what is typed, pasted and committed reads back byte for byte, zero bytes never enter, undo wherever the focus is.
 // The window, driven for real on the offscreen platform.
+#include <QLabel>
+
 #include "window_test.h"
 
 class TextTest : public WindowTest {
     Q_OBJECT
+
+    // What the result notice says now.
+    QString NoticeText() const { return form->findChild<QLabel*>(QStringLiteral("ResultNotice"))->text(); }
 
 private slots:
     void typedTextReadsAsNarrow()
@@ -103,10 +108,14 @@ private slots:
         Doc()->setFocus();
         QTest::keyClick(Doc(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(DocumentBytes(), before);
+        QCOMPARE(NoticeText(), QStringLiteral("已撤销：导入。"));
         QTest::keyClick(Doc(), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(DocumentBytes(), imported);
+        QCOMPARE(NoticeText(), QStringLiteral("已重做：导入。"));
     }
 
+    // Undo and redo work wherever the focus is but in the small editors,
+    // and say what they undid or redid.
     void undoWhereverTheFocusIs()
     {
         TypeDocument("abc");
@@ -117,8 +126,10 @@ private slots:
         QCOMPARE(DocumentBytes(), QByteArray("ABC"));
         QTest::keyClick(Button("Button2"), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(DocumentBytes(), QByteArray("abc"));
+        QCOMPARE(NoticeText(), QStringLiteral("已撤销：转成大写。"));
         QTest::keyClick(Button("Button2"), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(DocumentBytes(), QByteArray("ABC"));
+        QCOMPARE(NoticeText(), QStringLiteral("已重做：转成大写。"));
         QTest::keyClick(Button("Button2"), Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(Button("Button2"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(DocumentBytes(), QByteArray("ABC"));

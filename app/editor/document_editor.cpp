@@ -323,6 +323,18 @@ void DocumentEditor::ShowSelectionWithoutFocus(bool shown)
     selection_shown_without_focus_ = shown;
     viewport()->update();
 }
+void DocumentEditor::StepTaken(bool undo, const Document::StepOrigin& origin)
+{
+    QString what = QStringLiteral("编辑");
+    if (origin.kind == TextOrigin::Kind::File) {
+        what = QStringLiteral("导入");
+    } else if (origin.kind == TextOrigin::Kind::Command) {
+        const std::string_view name = InfoOf(origin.command).name;
+        what = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    emit stepTaken(undo, what);
+}
+
 void DocumentEditor::Undo() { control_.Undo(); }
 void DocumentEditor::Redo() { control_.Redo(); }
 void DocumentEditor::Cut() { control_.Cut(); }

@@ -134,6 +134,9 @@ signals:
     // Text that entered held `count` characters code page 936 lacks, each
     // written as '?'.
     void questionMarksWritten(qsizetype count);
+    // Undo (or redo) took a step: what made it, as the window names it
+    // ("转成大写", "导入", "编辑").
+    void stepTaken(bool undo, const QString& what);
 
 protected:
     bool event(QEvent* event) override;
@@ -180,6 +183,7 @@ private:
     void SelectionMoved() override;
     void PreeditChanged() override;
     void QuestionMarksWritten(std::size_t count) override { emit questionMarksWritten(static_cast<qsizetype>(count)); }
+    void StepTaken(bool undo, const Document::StepOrigin& origin) override;
     int CaretX() override;
     void ScrollRows(int rows) override;
 

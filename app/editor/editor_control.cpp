@@ -136,19 +136,21 @@ void EditorControl::Erase(std::size_t from, std::size_t to)
 // screen reader can speak it at once. A larger change (a whole-text
 // command's) leaves the caret at its start with nothing selected: a reader
 // handed megabytes of selection falls silent.
-void EditorControl::Restore(bool possible, Document::Range (Document::*step)())
+void EditorControl::Restore(bool undo)
 {
-    if (!possible)
+    const std::optional<Document::StepOrigin> origin = document_.NextStepOrigin(undo);
+    if (!origin)
         return;
     constexpr std::size_t kLargestSelected = 4096;
-    const Document::Range range = (document_.*step)();
+    const Document::Range range = undo ? document_.Undo() : document_.Redo();
     selection_ = range.end - range.begin <= kLargestSelected ? Selection{range.begin, range.end}
                                                              : Selection{range.begin, range.begin};
     Changed();
+    view_.StepTaken(undo, *origin);
 }
 
-void EditorControl::Undo() { Restore(document_.CanUndo(), &Document::Undo); }
-void EditorControl::Redo() { Restore(document_.CanRedo(), &Document::Redo); }
+void EditorControl::Undo() { Restore(true); }
+void EditorControl::Redo() { Restore(false); }
 
 void EditorControl::Execute(EditorCommand command, bool extend)
 {

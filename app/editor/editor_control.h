@@ -40,6 +40,8 @@ public:
         // Text that entered (typed, pasted, dropped, an input method's) held
         // `count` characters the code page lacks, each written as '?'.
         virtual void QuestionMarksWritten(std::size_t count) = 0;
+        // Undo (or redo) took a step that `origin` made.
+        virtual void StepTaken(bool undo, const Document::StepOrigin& origin) = 0;
 
     protected:
         ~View() = default;
@@ -102,7 +104,7 @@ private:
     void TakeWhole(const std::function<void()>& set);
     void KeepInText();  // the selection within the text, at character starts, after a change
     void Erase(std::size_t from, std::size_t to);
-    void Restore(bool possible, Document::Range (Document::*step)());
+    void Restore(bool undo);
     void Changed();
     void Preedit(const QInputMethodEvent& event);
 

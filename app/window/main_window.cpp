@@ -148,6 +148,10 @@ void MainWindow::Wire()
     connect(work_, &LongWork::RunningChanged, this, &MainWindow::UpdateAvailability);
     connect(document_, &DocumentEditor::zoomChanged, this,
             [this](int percent) { notice_->Tell(QStringLiteral("缩放 %1%").arg(percent)); });
+    // Undo and redo say what they undid or redid.
+    connect(document_, &DocumentEditor::stepTaken, this, [this](bool undo, const QString& what) {
+        notice_->Tell((undo ? QStringLiteral("已撤销：%1。") : QStringLiteral("已重做：%1。")).arg(what));
+    });
     // Text that entered the document with characters GBK lacks says so.
     connect(document_, &DocumentEditor::questionMarksWritten, this, [this](qsizetype count) {
         notice_->Tell(QStringLiteral("已写入 %1 个“?”，代替 GBK 无法表示的字符。").arg(count));

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,6 +179,14 @@ public:
     };
     Range Undo();
     Range Redo();
+    // What made the step Undo (or Redo) would take: an edit (Given: typing,
+    // pasting, deleting), a file's text, or a command (`command`); none
+    // when there is no step. Strings of a command are not kept.
+    struct StepOrigin {
+        TextOrigin::Kind kind = TextOrigin::Kind::Given;
+        TextCommand command{};
+    };
+    std::optional<StepOrigin> NextStepOrigin(bool undo) const noexcept;
     // The history keeps the removed text of its steps; when the memory it
     // takes grows past this many bytes (and past twice the text), the oldest
     // steps go, one step always stays. 256 MiB unless set.
