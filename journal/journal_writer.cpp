@@ -31,7 +31,12 @@ void FailIf(int error, const std::filesystem::path& path)
 JournalWriter::JournalWriter(const std::filesystem::path& path, const JournalBase& base) : path_(path)
 {
     FailIf(journal_file::CreateLocked(path, &fd_), path);
-    Write(EncodeJournalStart(base));  // durable with the first Sync, as the steps after it
+    try {
+        Write(EncodeJournalStart(base));  // durable with the first Sync, as the steps after it
+    } catch (...) {
+        Remove();  // a journal without its start holds nothing: none is left (a full disk)
+        throw;
+    }
 }
 
 std::unique_ptr<JournalWriter> JournalWriter::TakeOver(const std::filesystem::path& path)

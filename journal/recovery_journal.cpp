@@ -241,6 +241,7 @@ void RecoveryJournal::Write(MakeStep make) noexcept
 {
     if (replaying_ || failed_)
         return;
+    const bool fresh = !writer_;
     try {
         const JournalStep step = make();
         if (!writer_)
@@ -248,7 +249,13 @@ void RecoveryJournal::Write(MakeStep make) noexcept
         writer_->Append(step);
     } catch (const std::exception& failure) {
         // The journal stays as far as it is whole (held: no other program
-        // offers it while this one runs); nothing more is written.
+        // offers it while this one runs); nothing more is written. One
+        // that holds no step of the work goes: no empty journal is left to
+        // be told of at the next start.
+        if (fresh && writer_) {
+            writer_->Remove();
+            writer_.reset();
+        }
         Fail(failure.what());
     }
 }

@@ -35,6 +35,7 @@
 
 #include "save_seam.h"
 #include "temp_folder.h"
+#include "wexlor/recovery_journal.h"
 #include "wexlor/textfile.h"
 
 using namespace wexlor;
@@ -215,6 +216,34 @@ TEST_F(PosixFiles, AFileSizeLimitFailsTheSaveWithoutEndingTheProgram)
         EXPECT_EQ(Entries(), entries);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+    }
+}
+
+// A state folder that takes no more bytes (here a file size limit) stops
+// the journal with a failure told once, and leaves no journal without a
+// step of the work: neither one whose start could not be written nor one
+// whose first step could not.
+TEST_F(PosixFiles, AFullStateFolderLeavesNoEmptyJournal)
+{
+    for (const rlim_t room : {rlim_t{16}, rlim_t{40}}) {
+        const fs::path state = dir_ / ("state" + std::to_string(room));
+        const int code = InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);  // the write fails (EFBIG), as on a full disk (ENOSPC)
+            Document document;
+            RecoveryJournal journal(document, state);
+            rlimit limit{room, room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            document.Replace(0, 0, "typed work", true);
+            if (journal.TakeFailure().empty() || journal.Writing())
+                return 1;
+            document.Replace(0, 0, "more", true);  // told once: nothing more is tried
+            return journal.TakeFailure().empty() ? 0 : 2;
+        });
+        EXPECT_EQ(code, 0) << room;
+        std::vector<fs::path> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(state))
+            left.push_back(entry.path());
+        EXPECT_EQ(left, std::vector<fs::path>{}) << room;
     }
 }
 
