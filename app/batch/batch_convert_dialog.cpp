@@ -204,28 +204,33 @@ void BatchConvertDialog::Look()
     worker_->Start(
         files_, Target(), true, [this](std::size_t index, const ConvertReport& report) { Show(index, report, false); },
         [this](bool) {
-            const ConvertTarget target = Target();
-            std::size_t convert = 0, already = 0, skipped = 0, failed = 0;
-            for (std::size_t i = 0; i < files_.size(); ++i) {
-                const Outcome outcome = reports_[i].outcome;
-                if (!files_[i].trouble.empty())
-                    ++(files_[i].trouble.rfind("failed", 0) == 0 ? failed : skipped);
-                else
-                    ++(outcome == Outcome::Converted ? convert
-                       : outcome == Outcome::Already ? already
-                       : outcome == Outcome::Failed  ? failed
-                                                     : skipped);
-            }
+            const Counts counts = Count();
             progress_->setValue(progress_->maximum());
             found_->setText(QStringLiteral("找到 %1 个文件：%2 个将转成 %3，%4 个已是 %3，%5 个跳过，%6 个失败。")
                                 .arg(files_.size())
-                                .arg(convert)
-                                .arg(TargetName(target))
-                                .arg(already)
-                                .arg(skipped)
-                                .arg(failed));
+                                .arg(counts.converted)
+                                .arg(TargetName(Target()))
+                                .arg(counts.already)
+                                .arg(counts.skipped)
+                                .arg(counts.failed));
             SetStage(Stage::Ready);
         });
+}
+
+BatchConvertDialog::Counts BatchConvertDialog::Count() const
+{
+    Counts counts;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        const Outcome outcome = reports_[i].outcome;
+        if (!files_[i].trouble.empty())
+            ++(files_[i].trouble.rfind("failed", 0) == 0 ? counts.failed : counts.skipped);
+        else
+            ++(outcome == Outcome::Converted ? counts.converted
+               : outcome == Outcome::Already ? counts.already
+               : outcome == Outcome::Failed  ? counts.failed
+                                             : counts.skipped);
+    }
+    return counts;
 }
 
 void BatchConvertDialog::Show(std::size_t index, const ConvertReport& report, bool done)
@@ -257,24 +262,13 @@ void BatchConvertDialog::Convert()
 
 void BatchConvertDialog::Finish(bool stopped)
 {
-    const ConvertTarget target = Target();
-    std::size_t converted = 0, already = 0, skipped = 0, failed = 0;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        const Outcome outcome = reports_[i].outcome;
-        if (!files_[i].trouble.empty())
-            ++(files_[i].trouble.rfind("failed", 0) == 0 ? failed : skipped);
-        else
-            ++(outcome == Outcome::Converted ? converted
-               : outcome == Outcome::Already ? already
-               : outcome == Outcome::Failed  ? failed
-                                             : skipped);
-    }
+    Counts counts = Count();
     if (stopped) {
         // What the stop left is as it was, and says so.
-        converted = 0;
+        counts.converted = 0;
         for (std::size_t i = 0; i < files_.size(); ++i) {
             if (written_[i])
-                ++converted;
+                ++counts.converted;
             else if (files_[i].trouble.empty() && reports_[i].outcome == Outcome::Converted)
                 list_->topLevelItem(static_cast<int>(i))->setText(2, QStringLiteral("没有转换（已停止）"));
         }
@@ -283,11 +277,11 @@ void BatchConvertDialog::Finish(bool stopped)
     SetStage(Stage::Done);
     const QString summary = QStringLiteral("%1已转换 %2 个文件，%3 个原来就是 %4，%5 个跳过，%6 个失败。")
                                 .arg(stopped ? QStringLiteral("已停止，其余文件没有改动。") : QString())
-                                .arg(converted)
-                                .arg(already)
-                                .arg(TargetName(target))
-                                .arg(skipped)
-                                .arg(failed);
+                                .arg(counts.converted)
+                                .arg(counts.already)
+                                .arg(TargetName(Target()))
+                                .arg(counts.skipped)
+                                .arg(counts.failed);
     Say(summary);
 }
 

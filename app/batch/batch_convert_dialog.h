@@ -42,6 +42,11 @@ private:
     void Show(std::size_t index, const ConvertReport& report, bool done);
     void Finish(bool stopped);
     void SetStage(Stage stage);
+    // The files by what became (or would become) of them.
+    struct Counts {
+        std::size_t converted = 0, already = 0, skipped = 0, failed = 0;
+    };
+    Counts Count() const;
     void Say(const QString& summary);
 
     std::vector<FoundFile> files_;
