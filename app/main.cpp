@@ -144,9 +144,7 @@ int main(int argc, char* argv[])
     form.show();
     // Work left by a program that died is offered first, then a file named
     // on the command line is imported (Qt has taken its own options out).
-    const QStringList arguments = QApplication::arguments();
-    const std::filesystem::path file =
-        arguments.size() > 1 ? wexlor::NativePath(arguments.at(1)) : std::filesystem::path();
+    const std::filesystem::path file = wexlor::FileArgument(argc, argv);
     // Once the window has painted itself (a long import then shows its
     // progress in it), never into a window still black; a window that is
     // not painted (started minimised) starts after a second all the same.

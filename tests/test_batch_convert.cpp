@@ -224,6 +224,19 @@ TEST_F(BatchConvert, ReadOnlyFilesAndFoldersLoseNothing)
 }
 #endif
 
+#ifndef _WIN32
+// A name of GBK bytes (not UTF-8) is converted by its bytes and printed as
+// it is.
+TEST_F(BatchConvert, ANameInGbkBytes)
+{
+    const fs::path file = Write("\xC4\xE3\xBA\xC3.txt", "\xD6\xD0");  // 你好.txt
+    const Run run = Command({"--convert=utf-8", file});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("\xC4\xE3\xBA\xC3.txt: GBK: converted to UTF-8\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Read(file), "\xE4\xB8\xAD");
+}
+#endif
+
 // Stopped (Ctrl+C), the run ends between files: those done are whole in
 // the target encoding, the rest as they were, and the summary says so.
 TEST_F(BatchConvert, AStopEndsTheRunBetweenFiles)

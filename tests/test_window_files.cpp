@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "batch/batch_convert_dialog.h"
 #include "change_clock.h"
@@ -254,6 +255,30 @@ private slots:
                              [&](QFileDialog* dialog) { QCOMPARE(dialog->selectedFiles().value(0), file); });
         }
     }
+
+#ifndef Q_OS_WIN
+    // A file whose name is GBK bytes (unpacked from an archive made on
+    // Chinese Windows), dropped: opened by its bytes, its name shown as GBK.
+    void aFileNamedInGbkIsDroppedAndShown()
+    {
+        QTemporaryDir dir;
+        const std::filesystem::path file = NativePath(dir.path()) / "\xC4\xE3\xBA\xC3.txt";  // 你好.txt
+        std::ofstream(file, std::ios::binary) << "\xD6\xD0 gbk";
+        const QUrl url = QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(dir.path(), "/") + "/%C4%E3%BA%C3.txt");
+        QMimeData mime;
+        mime.setUrls({url});
+        auto* landing = Doc()->viewport();
+        QDragEnterEvent enter(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(landing, &enter);
+        QDropEvent drop(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(landing, &drop);
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0 gbk"));
+        auto* notice = form->findChild<QWidget*>(QStringLiteral("ResultNotice"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
+                 QStringLiteral("已导入 你好.txt（GBK）。"));
+        QCOMPARE(wexlor::QtFileName(file.filename()), QStringLiteral("你好.txt"));
+    }
+#endif
 
     // A dropped folder converted in 批量转换, driven by keys or by what a
     // screen reader's client does (accessible actions, names): the look

@@ -34,7 +34,6 @@ QString ToMessageText(const NarrowText& text)
 
 // Native paths through Qt's own std::filesystem conversions.
 std::filesystem::path NativePath(const QString& name) { return QFileInfo(name).filesystemFilePath(); }
-QString QtFileName(const std::filesystem::path& path) { return QFileInfo(path).filePath(); }
 
 void ShowMessage(QWidget* owner, const NarrowText& caption, const NarrowText& text)
 {

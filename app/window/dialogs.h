@@ -2,6 +2,8 @@
 // Message boxes, the failure display and the file dialogs of the window.
 
 #include <QString>
+
+#include "window/native_names.h"
 #include <QStringList>
 #include <filesystem>
 #include <functional>
@@ -46,9 +48,9 @@ void ShowCurrentFailure(QWidget* owner, const QString& caption, const QString& a
 void RunGuarded(QWidget* owner, const QString& caption, const std::function<void()>& handler,
                 const QString& action = {});
 
-// A native path from a Qt file name, and back.
+// A native path from a Qt file name (window/native_names.h has the way
+// back).
 std::filesystem::path NativePath(const QString& name);
-QString QtFileName(const std::filesystem::path& path);
 
 // A file dialog that behaves as one object for the life of the window: it
 // remembers the last file name and file type chosen and offers them again.

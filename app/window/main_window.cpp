@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -285,11 +284,12 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     const QUrl url = urls.first();
-    if (urls.size() > 1 || (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())) {
+    std::error_code no_folder;
+    if (urls.size() > 1 || (url.isLocalFile() && std::filesystem::is_directory(PathOfUrl(url), no_folder))) {
         std::vector<std::filesystem::path> paths;
         for (const QUrl& dropped : urls)
             if (dropped.isLocalFile())
-                paths.push_back(NativePath(dropped.toLocalFile()));
+                paths.push_back(PathOfUrl(dropped));
         // Opened once the drop has ended (the file manager waits for it).
         QTimer::singleShot(0, this, [this, paths] {
             BatchConvertDialog dialog(this, paths);
@@ -300,7 +300,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     Run(import_button_->text(), [this, url] {
         if (!url.isLocalFile())
             throw FileError("Cannot open file \"" + url.toDisplayString().toStdString() + "\". Not a local file");
-        file_commands_->Import(NativePath(url.toLocalFile()));
+        file_commands_->Import(PathOfUrl(url));
     });
 }
 
