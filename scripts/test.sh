@@ -43,7 +43,7 @@ fi
 
 jobs=$(nproc)
 logs=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$logs"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 
 # Tests that mostly wait (a screen reader speaking, programs under Wine
 # one at a time) run beside the next builds; their output is shown, and
