@@ -2,8 +2,8 @@
 #include <QUrl>
 #include <string>
 
-#include "window/native_names.h"
 #include "wexlor/codepage936.h"
+#include "window/native_names.h"
 
 namespace wexlor {
 
