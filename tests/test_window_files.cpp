@@ -262,9 +262,11 @@ private slots:
     void aFileNamedInGbkIsDroppedAndShown()
     {
         QTemporaryDir dir;
-        const std::filesystem::path file = NativePath(dir.path()) / "\xC4\xE3\xBA\xC3.txt";  // 你好.txt
+        const QString folder = dir.filePath(QStringLiteral("下载"));  // a UTF-8 folder
+        QVERIFY(QDir().mkpath(folder));
+        const std::filesystem::path file = NativePath(folder) / "\xC4\xE3\xBA\xC3.txt";  // 你好.txt
         std::ofstream(file, std::ios::binary) << "\xD6\xD0 gbk";
-        const QUrl url = QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(dir.path(), "/") + "/%C4%E3%BA%C3.txt");
+        const QUrl url = QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(folder, "/") + "/%C4%E3%BA%C3.txt");
         QMimeData mime;
         mime.setUrls({url});
         auto* landing = Doc()->viewport();
@@ -277,6 +279,7 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
                  QStringLiteral("已导入 你好.txt（GBK）。"));
         QCOMPARE(wexlor::QtFileName(file.filename()), QStringLiteral("你好.txt"));
+        QCOMPARE(wexlor::QtFileName(file), folder + QStringLiteral("/你好.txt"));  // its folder as it was
     }
 #endif
 
