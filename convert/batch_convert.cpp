@@ -400,8 +400,31 @@ ConvertReport ConvertFile(const std::filesystem::path& path, ConvertTarget targe
     } catch (const FileError& e) {
         report.outcome = ConvertReport::Outcome::Failed;
         report.reason = e.what();
+    } catch (const std::bad_alloc&) {
+        report.outcome = ConvertReport::Outcome::Failed;
+        report.reason = "out of memory";
     }
     return report;
+}
+
+void ConvertTally::Add(ConvertReport::Outcome outcome) noexcept
+{
+    switch (outcome) {
+    case ConvertReport::Outcome::Converted:
+        ++converted;
+        break;
+    case ConvertReport::Outcome::Already:
+        ++already;
+        break;
+    case ConvertReport::Outcome::Failed:
+        ++failed;
+        break;
+    case ConvertReport::Outcome::Lacking:
+    case ConvertReport::Outcome::Malformed:
+    case ConvertReport::Outcome::NotText:
+        ++skipped;
+        break;
+    }
 }
 
 std::string DescribeReport(const ConvertReport& report, ConvertTarget target, bool dry_run)

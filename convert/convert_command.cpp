@@ -2,7 +2,6 @@
 // line for each as it is done, a summary, and the exit status.
 
 #include <cctype>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -25,13 +24,6 @@ std::string OptionText(const std::filesystem::path& argument)
     const std::u8string text = argument.u8string();
     return std::string(text.begin(), text.end());
 }
-
-struct Counts {
-    std::size_t converted = 0;
-    std::size_t already = 0;
-    std::size_t skipped = 0;
-    std::size_t failed = 0;
-};
 
 }  // namespace
 
@@ -97,7 +89,7 @@ int RunConvertCommand(const std::vector<std::filesystem::path>& arguments, std::
 
     const std::vector<FoundFile> files = FindFiles(paths);
     const std::string target_name = *target == ConvertTarget::Gbk ? "GBK" : "UTF-8";
-    Counts counts;
+    ConvertTally counts;
     std::size_t done = 0;
     bool interrupted = false;
     for (const FoundFile& file : files) {
@@ -108,30 +100,11 @@ int RunConvertCommand(const std::vector<std::filesystem::path>& arguments, std::
         std::string line;
         if (!file.trouble.empty()) {
             line = file.trouble;
-            ++(file.trouble.rfind("failed", 0) == 0 ? counts.failed : counts.skipped);
+            counts.Add(file);
         } else {
-            ConvertReport report;
-            try {
-                report = ConvertFile(file.path, *target, dry_run);
-            } catch (const std::bad_alloc&) {
-                report.outcome = ConvertReport::Outcome::Failed;
-                report.reason = "out of memory";
-            }
+            const ConvertReport report = ConvertFile(file.path, *target, dry_run);
             line = DescribeReport(report, *target, dry_run);
-            switch (report.outcome) {
-            case ConvertReport::Outcome::Converted:
-                ++counts.converted;
-                break;
-            case ConvertReport::Outcome::Already:
-                ++counts.already;
-                break;
-            case ConvertReport::Outcome::Failed:
-                ++counts.failed;
-                break;
-            default:
-                ++counts.skipped;
-                break;
-            }
+            counts.Add(report.outcome);
         }
         ++done;
         std::fprintf(out, "%s: %s\n", console::PathText(file.path).c_str(), line.c_str());

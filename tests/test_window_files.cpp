@@ -34,6 +34,18 @@ class FilesTest : public WindowTest {
         return asked;
     }
 
+    // Drags `urls` from a file manager onto the middle of the document.
+    void DropOnDocument(const QList<QUrl>& urls)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        auto* landing = Doc()->viewport();
+        QDragEnterEvent enter(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(landing, &enter);
+        QDropEvent drop(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(landing, &drop);
+    }
+
 private slots:
     void importAndSave()
     {
@@ -267,13 +279,7 @@ private slots:
         const std::filesystem::path file = NativePath(folder) / "\xC4\xE3\xBA\xC3.txt";  // 你好.txt
         std::ofstream(file, std::ios::binary) << "\xD6\xD0 gbk";
         const QUrl url = QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(folder, "/") + "/%C4%E3%BA%C3.txt");
-        QMimeData mime;
-        mime.setUrls({url});
-        auto* landing = Doc()->viewport();
-        QDragEnterEvent enter(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(landing, &enter);
-        QDropEvent drop(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(landing, &drop);
+        DropOnDocument({url});
         QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0 gbk"));
         auto* notice = form->findChild<QWidget*>(QStringLiteral("ResultNotice"));
         QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
@@ -352,14 +358,7 @@ private slots:
             press(qobject_cast<QAbstractButton*>(focused));
             closed = true;
         });
-        QList<QUrl> urls{QUrl::fromLocalFile(folder)};
-        QMimeData mime;
-        mime.setUrls(urls);
-        auto* landing = Doc()->viewport();
-        QDragEnterEvent enter(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(landing, &enter);
-        QDropEvent drop(landing->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(landing, &drop);
+        DropOnDocument({QUrl::fromLocalFile(folder)});
         QTRY_VERIFY(closed);
         delete watch.data();
         QCOMPARE(

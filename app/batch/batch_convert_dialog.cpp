@@ -204,7 +204,7 @@ void BatchConvertDialog::Look()
     worker_->Start(
         files_, Target(), true, [this](std::size_t index, const ConvertReport& report) { Show(index, report, false); },
         [this](bool) {
-            const Counts counts = Count();
+            const ConvertTally counts = Count();
             progress_->setValue(progress_->maximum());
             found_->setText(QStringLiteral("找到 %1 个文件：%2 个将转成 %3，%4 个已是 %3，%5 个跳过，%6 个失败。")
                                 .arg(files_.size())
@@ -217,18 +217,14 @@ void BatchConvertDialog::Look()
         });
 }
 
-BatchConvertDialog::Counts BatchConvertDialog::Count() const
+ConvertTally BatchConvertDialog::Count() const
 {
-    Counts counts;
+    ConvertTally counts;
     for (std::size_t i = 0; i < files_.size(); ++i) {
-        const Outcome outcome = reports_[i].outcome;
-        if (!files_[i].trouble.empty())
-            ++(files_[i].trouble.rfind("failed", 0) == 0 ? counts.failed : counts.skipped);
+        if (files_[i].trouble.empty())
+            counts.Add(reports_[i].outcome);
         else
-            ++(outcome == Outcome::Converted ? counts.converted
-               : outcome == Outcome::Already ? counts.already
-               : outcome == Outcome::Failed  ? counts.failed
-                                             : counts.skipped);
+            counts.Add(files_[i]);
     }
     return counts;
 }
@@ -262,7 +258,7 @@ void BatchConvertDialog::Convert()
 
 void BatchConvertDialog::Finish(bool stopped)
 {
-    Counts counts = Count();
+    ConvertTally counts = Count();
     if (stopped) {
         // What the stop left is as it was, and says so.
         counts.converted = 0;

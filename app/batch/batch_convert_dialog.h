@@ -43,10 +43,7 @@ private:
     void Finish(bool stopped);
     void SetStage(Stage stage);
     // The files by what became (or would become) of them.
-    struct Counts {
-        std::size_t converted = 0, already = 0, skipped = 0, failed = 0;
-    };
-    Counts Count() const;
+    ConvertTally Count() const;
     void Say(const QString& summary);
 
     std::vector<FoundFile> files_;

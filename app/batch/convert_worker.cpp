@@ -1,8 +1,6 @@
 #include "batch/convert_worker.h"
 
 #include <QMetaObject>
-#include <QPointer>
-#include <new>
 #include <utility>
 
 namespace wexlor {
@@ -27,7 +25,6 @@ void ConvertWorker::Start(std::vector<FoundFile> files, ConvertTarget target, bo
     stop_ = true;
     Join();
     stop_ = false;
-    running_ = true;
     const unsigned run = ++run_;
     // Handed to the window's thread; dropped when a newer run began since.
     const auto post = [this, run](std::function<void()> call) {
@@ -49,19 +46,10 @@ void ConvertWorker::Start(std::vector<FoundFile> files, ConvertTarget target, bo
             }
             if (!files[i].trouble.empty())
                 continue;
-            ConvertReport report;
-            try {
-                report = ConvertFile(files[i].path, target, dry_run);
-            } catch (const std::bad_alloc&) {
-                report.outcome = ConvertReport::Outcome::Failed;
-                report.reason = "out of memory";
-            }
-            post([file_done, i, report] { file_done(i, report); });
+            ConvertReport report = ConvertFile(files[i].path, target, dry_run);
+            post([file_done, i, report = std::move(report)] { file_done(i, report); });
         }
-        post([this, finished, stopped] {
-            running_ = false;
-            finished(stopped);
-        });
+        post([finished, stopped] { finished(stopped); });
     });
 }
 

@@ -31,14 +31,12 @@ public:
     void Start(std::vector<FoundFile> files, ConvertTarget target, bool dry_run, FileDone file_done, Finished finished);
     // The run stops after the file in hand; `finished` says so.
     void Stop() noexcept { stop_ = true; }
-    bool Running() const noexcept { return running_; }
 
 private:
     void Join();
 
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    bool running_ = false;
     unsigned run_ = 0;  // results of an earlier run that arrive late are dropped
 };
 

@@ -38,6 +38,7 @@ struct FoundFile {
     // Empty: a regular file to look at. Else what became of it, as the
     // command line says it: "skipped: ..." or "failed: ...".
     std::string trouble;
+    bool Failed() const noexcept { return trouble.rfind("failed", 0) == 0; }
 };
 std::vector<FoundFile> FindFiles(const std::vector<std::filesystem::path>& paths);
 
@@ -70,9 +71,21 @@ struct ConvertReport {
     bool InTarget() const noexcept { return outcome == Outcome::Converted || outcome == Outcome::Already; }
 };
 
-// Looks at one file and, unless `dry_run`, converts it. Never throws for
-// the file's own trouble (Failed says it); memory may run out (bad_alloc).
+// Looks at one file and, unless `dry_run`, converts it. Never throws: the
+// file's own trouble, or memory running out, is Failed with its reason.
 ConvertReport ConvertFile(const std::filesystem::path& path, ConvertTarget target, bool dry_run);
+
+// The files by what became (or would become) of them, as the summaries
+// count them: skipped is Lacking, Malformed, NotText and a listing's
+// "skipped: ..."; failed is Failed and a listing's "failed: ...".
+struct ConvertTally {
+    std::size_t converted = 0;
+    std::size_t already = 0;
+    std::size_t skipped = 0;
+    std::size_t failed = 0;
+    void Add(ConvertReport::Outcome outcome) noexcept;
+    void Add(const FoundFile& trouble) noexcept { ++(trouble.Failed() ? failed : skipped); }
+};
 
 // The bytes of `content` after its mark as the target encoding, as
 // ConvertFile writes them, or why not (the report). Exposed for tests and
