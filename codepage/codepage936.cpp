@@ -14,19 +14,46 @@
 namespace wexlor {
 namespace {
 
-// The unit of every byte pair, indexed by (first << 8 | second); 0 where
-// the pair is no character. One load per character, no range checks.
-const char16_t* PairUnits()
+// The editor unit of every byte pair, indexed by (first << 8 | second): an
+// assigned pair's character, an unassigned pair's escape (U+E000 + its
+// number), 0 where the two bytes are no pair. One load per character, no
+// range checks. Beside it the pair of each escape.
+struct PairTable {
+    std::unique_ptr<char16_t[]> units = std::make_unique<char16_t[]>(65536);
+    std::uint16_t escaped[kUnassignedPairs] = {};
+};
+
+const PairTable& Pairs()
 {
-    static const std::unique_ptr<char16_t[]> table = [] {
-        auto t = std::make_unique<char16_t[]>(65536);
-        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
-            for (unsigned trail = 0x40; trail <= 0xFF; ++trail)
-                t[lead << 8 | trail] =
-                    static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
+    static const PairTable table = [] {
+        PairTable t;
+        std::size_t unassigned = 0;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!IsTrailByte(static_cast<unsigned char>(trail)))
+                    continue;
+                const auto unit = static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
+                const std::uint16_t pair = static_cast<std::uint16_t>(lead << 8 | trail);
+                if (unit != 0) {
+                    t.units[pair] = unit;
+                } else if (unassigned < kUnassignedPairs) {
+                    t.units[pair] = static_cast<char16_t>(kEditorPairEscape + unassigned);
+                    t.escaped[unassigned++] = pair;
+                }
+            }
+        }
         return t;
     }();
-    return table.get();
+    return table;
+}
+
+const char16_t* PairUnits() { return Pairs().units.get(); }
+
+// The unit of an assigned pair, else 0 (no pair, or an unassigned one).
+inline char16_t CharacterOfPair(const char16_t* pairs, unsigned first, unsigned second) noexcept
+{
+    const char16_t unit = pairs[first << 8 | second];
+    return IsPairEscape(unit) ? 0 : unit;
 }
 
 // The narrow bytes of the editor unit at units[i] (one or two), at out.
@@ -46,6 +73,12 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
         out[0] = '\n';
         return 1;
     }
+    if (IsPairEscape(u)) {
+        const std::uint16_t pair = Pairs().escaped[u - kEditorPairEscape];
+        out[0] = static_cast<char>(pair >> 8);
+        out[1] = static_cast<char>(pair & 0xFF);
+        return 2;
+    }
     if (u >= kEditorByteEscape && u <= 0xDCFF && !(i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF)) {
         const unsigned b = u - kEditorByteEscape;
         out[0] = (b == '\r' || b >= 0x80) ? static_cast<char>(b) : '?';
@@ -55,8 +88,8 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
 }
 
 // The editor character rule with the pair table at hand: the character
-// that starts with b takes `next` too when they are CR LF or an assigned
-// pair (rows 0x80 and 0xFF of the table are empty: no lead bytes).
+// that starts with b takes `next` too when they are CR LF or a pair (rows
+// 0x80 and 0xFF of the table are empty: no lead bytes).
 inline bool TakesTwo(unsigned char b, unsigned char next, const char16_t* pairs) noexcept
 {
     return b < 0x80 ? b == '\r' && next == '\n' : pairs[b << 8 | next] != 0;
@@ -158,7 +191,7 @@ std::size_t PutCodePoints(std::string_view narrow, char* out, std::size_t* bad, 
 {
     const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
     const std::size_t n = narrow.size();
-    const char16_t* pairs = PairUnits();  // row 0xFF is all zero: no character
+    const char16_t* pairs = PairUnits();  // row 0xFF is all zero: no pair
     char* o = out;
     std::size_t next_report = progress ? Progress::kStep : n;
     for (std::size_t i = 0; i < n;) {
@@ -174,7 +207,7 @@ std::size_t PutCodePoints(std::string_view narrow, char* out, std::size_t* bad, 
         } else if (b == 0x80) {
             unit = 0x20AC;
             ++i;
-        } else if (i + 1 < n && (unit = pairs[b << 8 | s[i + 1]]) != 0) {
+        } else if (i + 1 < n && (unit = CharacterOfPair(pairs, b, s[i + 1])) != 0) {
             i += 2;
         } else {
             *bad = i;
@@ -196,7 +229,7 @@ std::size_t FirstNonCharacter(std::string_view narrow) noexcept
     for (std::size_t i = 0; i < n;) {
         if (s[i] <= 0x80) {
             ++i;
-        } else if (i + 1 < n && pairs[s[i] << 8 | s[i + 1]] != 0) {
+        } else if (i + 1 < n && CharacterOfPair(pairs, s[i], s[i + 1]) != 0) {
             i += 2;
         } else {
             return i;
@@ -262,7 +295,7 @@ std::size_t NarrowToEditor(std::string_view narrow, char16_t* out) noexcept
 {
     const auto* s = reinterpret_cast<const unsigned char*>(narrow.data());
     const std::size_t n = narrow.size();
-    const char16_t* pairs = PairUnits();  // row 0xFF is all zero: no character
+    const char16_t* pairs = PairUnits();  // row 0xFF is all zero: no pair
     char16_t* o = out;
     std::size_t i = 0;
     while (i < n) {

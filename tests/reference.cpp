@@ -70,19 +70,38 @@ std::string WideToNarrow(std::u16string_view units)
     return narrow;
 }
 
+// A lead byte and a byte that may follow it in a pair.
+bool Pair(unsigned lead, unsigned trail) { return Lead(lead) && trail >= 0x40 && trail <= 0xFE && trail != 0x7F; }
+
+char16_t UnitOfPair(unsigned lead, unsigned trail) { return cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]; }
+
+// An unassigned pair's escape: U+E000 + how many unassigned pairs come
+// before it, counted from the first pair (counted once for all pairs).
+char16_t EscapeOfPair(unsigned lead, unsigned trail)
+{
+    static const std::vector<char16_t> escapes = [] {
+        std::vector<char16_t> all(65536, 0);
+        char16_t next = 0xE000;
+        for (unsigned l = 0x81; l <= 0xFE; ++l)
+            for (unsigned t = 0x40; t <= 0xFE; ++t)
+                if (Pair(l, t) && UnitOfPair(l, t) == 0)
+                    all[l << 8 | t] = next++;
+        return all;
+    }();
+    return escapes[lead << 8 | trail];
+}
+
 std::u16string NarrowToEditor(std::string_view narrow)
 {
     std::u16string units;
     for (std::size_t i = 0; i < narrow.size(); ++i) {
         const unsigned b = At(narrow, i);
-        if (Lead(b) && i + 1 < narrow.size()) {
+        if (i + 1 < narrow.size() && Pair(b, At(narrow, i + 1))) {
             const unsigned trail = At(narrow, i + 1);
-            const char16_t unit = trail >= 0x40 ? cp936::kDoubleToUnit[(b - 0x81) * 192 + (trail - 0x40)] : 0;
-            if (unit != 0) {
-                units += unit;
-                ++i;
-                continue;
-            }
+            const char16_t unit = UnitOfPair(b, trail);
+            units += unit != 0 ? unit : EscapeOfPair(b, trail);
+            ++i;
+            continue;
         }
         if (b == '\r' && i + 1 < narrow.size() && narrow[i + 1] == '\n') {
             units += u'\u2029';
@@ -180,8 +199,7 @@ std::vector<std::size_t> CharStarts(std::string_view text)
         starts.push_back(i);
         const unsigned b = At(text, i);
         const unsigned next = i + 1 < text.size() ? At(text, i + 1) : 0;
-        const bool pair = Lead(b) && next >= 0x40 && cp936::kDoubleToUnit[(b - 0x81) * 192 + (next - 0x40)] != 0;
-        i += (b == '\r' && next == '\n') || pair ? 2 : 1;
+        i += (b == '\r' && next == '\n') || (i + 1 < text.size() && Pair(b, next)) ? 2 : 1;
     }
     starts.push_back(text.size());
     return starts;

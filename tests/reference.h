@@ -23,7 +23,8 @@ std::u16string DecodeUtf8(std::string_view content);
 // UTF-16 -> code page 936, one unit at a time through the table.
 std::string WideToNarrow(std::u16string_view units);
 
-// Narrow text -> the editors' text form, one byte or pair at a time.
+// Narrow text -> the editors' text form, one byte or pair at a time (an
+// unassigned pair: U+E000 + its number, counted from the first pair).
 std::u16string NarrowToEditor(std::string_view narrow);
 
 // The whole import of content after its mark.
@@ -42,8 +43,9 @@ std::string Listing(std::string_view text);
 // Where lines start: 0, and after every CR LF, lone LF and lone CR.
 std::vector<std::size_t> LineStarts(std::string_view text);
 
-// Where the editor's characters start, with the end: CR LF and assigned
-// pairs take two bytes, everything else one.
+// Where the editor's characters start, with the end: CR LF and pairs (a
+// lead byte and a trail byte, assigned or not) take two bytes, everything
+// else one.
 std::vector<std::size_t> CharStarts(std::string_view text);
 
 }  // namespace wexlor::reference

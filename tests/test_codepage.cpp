@@ -18,21 +18,39 @@ std::string Bytes(const NarrowText& t) { return t.bytes(); }
 TEST(CodePage, EveryDoubleByteCodeConvertsBothWays)
 {
     int assigned = 0;
+    std::u16string escapes;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
             const char16_t unit = static_cast<char16_t>(cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]);
             const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            ASSERT_EQ(Bytes(EditorToNarrow(NarrowToEditor(code))), code) << std::hex << lead << ' ' << trail;
+            if (trail == 0x7F || trail == 0xFF) {
+                // No pair: the lead byte is no character, escaped, and the byte after it another.
+                ASSERT_EQ(NarrowToEditor(code).size(), 2u) << std::hex << lead << ' ' << trail;
+                ASSERT_TRUE(IsByteEscape(NarrowToEditor(code)[0]));
+                continue;
+            }
             if (unit == 0) {
-                // Not a character: shown escaped, byte by byte, and read back unchanged.
-                EXPECT_EQ(Bytes(EditorToNarrow(NarrowToEditor(code))), code) << std::hex << lead << ' ' << trail;
+                // An unassigned pair: one escape of its own, never a character typed in.
+                const std::u16string shown = NarrowToEditor(code);
+                ASSERT_EQ(shown.size(), 1u) << std::hex << lead << ' ' << trail;
+                ASSERT_TRUE(IsPairEscape(shown[0])) << std::hex << lead << ' ' << trail;
+                ASSERT_EQ(Bytes(WideToNarrow(shown)), "?");
+                ASSERT_EQ(FirstNonCharacter(code), 0u);
+                escapes += shown;
                 continue;
             }
             ++assigned;
+            ASSERT_FALSE(IsEditorEscape(unit));
             ASSERT_EQ(Bytes(WideToNarrow(&unit, 1)), code) << std::hex << lead << ' ' << trail;
             ASSERT_EQ(NarrowToEditor(code), std::u16string(1, unit));
         }
     }
     EXPECT_EQ(assigned, 21791);  // GBK's double-byte codes (CP936 without user-defined areas)
+    // Every unassigned pair has an escape, each another, in pair order.
+    ASSERT_EQ(escapes.size(), kUnassignedPairs);
+    for (std::size_t k = 0; k < escapes.size(); ++k)
+        ASSERT_EQ(escapes[k], kEditorPairEscape + k);
 }
 
 TEST(CodePage, KnownCharacters)

@@ -880,6 +880,108 @@ private slots:
             QVERIFY2(width > 8, qPrintable(QString::number(width)));
     }
 
+    void everyPairIsDrawnReadAndWalkedAsTheCoreCountsIt()
+    {
+        // The character bounds, stated here as a rule: CR LF, a lead byte
+        // (81..FE) with a trail byte (40..7E, 80..FE), whether the code page
+        // assigns the pair or not, else one byte. Every two bytes (no zero),
+        // each followed by 测 and a blank, then lone lead bytes before ASCII,
+        // a line break and the end: the editor draws each character as the
+        // core shows it alone (an unassigned pair as one box of its four
+        // digits: A2 E3, the euro sign of GB18030, never takes 测's first
+        // byte), a screen reader gets one character for each, and the caret
+        // and the selection step over them.
+        std::string text;
+        for (unsigned first = 1; first < 256; ++first) {
+            for (unsigned second = 1; second < 256; ++second)
+                text += {static_cast<char>(first), static_cast<char>(second), '\xB2', '\xE2', ' '};
+            text += '\n';
+        }
+        text += "\x81 \x81"
+                "0\x81?\x81\x7F\x81\r\n\x81\n\x81";
+        const auto lead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+        const auto trail = [](unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; };
+        struct Char {
+            std::size_t begin;
+            std::size_t length;
+        };
+        std::vector<Char> chars;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            const auto next = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
+            const std::size_t length = (b == '\r' && next == '\n') || (lead(b) && trail(next)) ? 2 : 1;
+            chars.push_back({i, length});
+            i += length;
+        }
+        const auto is_break = [&](const Char& c) { return text[c.begin] == '\r' || text[c.begin] == '\n'; };
+        // A character alone as the core shows it: its unit, or a mark of
+        // its bytes' digits (no character, or a control byte).
+        struct Shown {
+            QString drawn;
+            bool mark;
+            QChar read;
+        };
+        const auto shown = [&](const Char& c) -> Shown {
+            const std::string_view bytes(text.data() + c.begin, c.length);
+            const std::u16string alone = NarrowToEditor(bytes);
+            const auto b = static_cast<unsigned char>(bytes[0]);
+            const bool control = c.length == 1 && ((b < 0x20 && b != '\t') || b == 0x7F);
+            if (alone.size() == 1 && !IsEditorEscape(alone[0]))
+                return {control ? QString() : QString(QChar(alone[0])), control, QChar(alone[0])};
+            return {QString(), true, QChar(QChar::ReplacementCharacter)};
+        };
+        Show(Bytes(text));
+
+        // Drawn, piece by piece (a line each), with the map from bytes.
+        std::size_t k = 0;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const EditorLayout::PieceRef piece = editor->DrawnPiece(pos);
+            QString expected;
+            std::vector<std::pair<int, int>> marks;
+            for (; k < chars.size() && chars[k].begin < piece->end; ++k) {
+                const Char& c = chars[k];
+                QCOMPARE(piece->Unit(c.begin - piece->begin), static_cast<int>(expected.size()));
+                Shown s = shown(c);
+                if (s.mark) {
+                    s.drawn = QString::fromLatin1(Bytes(text.substr(c.begin, c.length)).toHex().toUpper());
+                    marks.emplace_back(static_cast<int>(expected.size()), static_cast<int>(s.drawn.size()));
+                }
+                expected += s.drawn;
+            }
+            QCOMPARE(piece->layout->text(), expected);
+            QVERIFY(piece->marks == marks);
+            if (k < chars.size() && is_break(chars[k]))
+                ++k;
+            pos = k < chars.size() ? chars[k].begin : text.size();
+        }
+        QCOMPARE(k, chars.size());
+
+        // Read: one character for each, a break as "\n", no character as U+FFFD.
+        QString read;
+        for (const Char& c : chars)
+            read += is_break(c) ? QChar(u'\n') : shown(c).read;
+        QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(editor.get())->textInterface();
+        QCOMPARE(reader->characterCount(), static_cast<int>(chars.size()));
+        QCOMPARE(reader->text(0, reader->characterCount()), read);
+        for (std::size_t i = 0; i < chars.size(); ++i) {
+            QCOMPARE(editor->CharPosition(static_cast<int>(i)), chars[i].begin);
+            QCOMPARE(editor->CharIndex(chars[i].begin), static_cast<int>(i));
+        }
+
+        // Walked by keys over the pairs A2 D0 to A2 FF (A2 E3 among them).
+        std::size_t at = 0;
+        while (chars[at].begin < 0xA1 * (255 * 5 + 1) + (0xD0 - 1) * 5)
+            ++at;
+        editor->SetSelection(chars[at].begin, chars[at].begin);
+        for (; !is_break(chars[at]); ++at) {
+            QTest::keyClick(editor.get(), Qt::Key_Right, Qt::ShiftModifier);
+            QCOMPARE(editor->Anchor(), chars[at].begin);
+            QCOMPARE(editor->Caret(), chars[at].begin + chars[at].length);
+            QTest::keyClick(editor.get(), Qt::Key_Right);
+            QCOMPARE(editor->Caret(), chars[at].begin + chars[at].length);
+        }
+    }
+
     void paragraphsUpTo64KBWrapAsOne()
     {
         // A 60 KB paragraph of Chinese and English wraps exactly as Qt

@@ -85,7 +85,7 @@ std::string PathText(const fs::path& name)
         else if (unit == kEditorLineBreak)
             shown += '\n';
         else
-            AppendUtf8(shown, IsByteEscape(unit) ? 0xFFFD : unit);
+            AppendUtf8(shown, IsEditorEscape(unit) ? 0xFFFD : unit);
     }
     return shown;
 }

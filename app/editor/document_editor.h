@@ -106,6 +106,9 @@ public:
     const Document& Model() const noexcept { return document_; }
     // Pieces of lines laid out together (see above), over the whole text.
     std::size_t PieceCount() const noexcept { return layout_.PieceCount(); }
+    // The piece that holds pos as it is drawn: its text (a hex mark as its
+    // digits), its marks, and the map between its bytes and that text.
+    EditorLayout::PieceRef DrawnPiece(std::size_t pos) { return layout_.LaidOut(layout_.PieceIndex().Of(pos)); }
     // Rows as laid out: where the row that holds pos starts and ends.
     std::size_t RowStart(std::size_t pos);
     std::size_t RowEnd(std::size_t pos);

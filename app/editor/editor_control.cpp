@@ -428,11 +428,12 @@ QString EditorControl::SelectedText() const
     QString text = FromUnits(units);
     text.replace(QChar(kEditorParagraphBreak), QStringLiteral("\r\n"));
     text.replace(QChar(kEditorLineBreak), QChar(u'\n'));
-    // A lone CR stays a CR; bytes that are no character cannot travel as text.
+    // A lone CR stays a CR; bytes that are no character cannot travel as
+    // text: one '?' for each (a byte, or an unassigned pair).
     for (QChar& c : text) {
         if (c.unicode() == kEditorByteEscape + u'\r')
             c = QChar(u'\r');
-        else if (IsByteEscape(c.unicode()))
+        else if (IsEditorEscape(c.unicode()))
             c = QChar(u'?');
     }
     return text;

@@ -10,9 +10,10 @@ namespace {
 
 constexpr std::size_t kNoPreedit = ~std::size_t{0};
 
-// Characters shown as a hex mark: bytes that are no character, and control
-// bytes (which would show as nothing); TAB is a character.
-bool ShownAsMark(char16_t unit) { return IsByteEscape(unit) || (unit < 0x20 && unit != u'\t') || unit == 0x7F; }
+// Characters shown as a hex mark: bytes that are no character (one byte, or
+// a pair the code page leaves unassigned, one mark of its four digits), and
+// control bytes (which would show as nothing); TAB is a character.
+bool ShownAsMark(char16_t unit) { return IsEditorEscape(unit) || (unit < 0x20 && unit != u'\t') || unit == 0x7F; }
 
 }  // namespace
 
@@ -101,10 +102,14 @@ std::shared_ptr<PieceLayouts::Piece> PieceLayouts::LayOut(const Pieces::Place& p
         piece.unit_of_byte[at] = static_cast<int>(shown.size());
         if (ShownAsMark(unit)) {
             static const char digits[] = "0123456789ABCDEF";
-            piece.marks.emplace_back(static_cast<int>(shown.size()), 2);
-            shown += QLatin1Char(digits[b >> 4]);
-            shown += QLatin1Char(digits[b & 15]);
-            piece.byte_of_unit.push_back(static_cast<std::uint32_t>(at));
+            piece.marks.emplace_back(static_cast<int>(shown.size()), static_cast<int>(2 * length));
+            for (std::size_t k = 0; k < length; ++k) {
+                const auto byte = static_cast<unsigned char>(bytes[at + k]);
+                shown += QLatin1Char(digits[byte >> 4]);
+                shown += QLatin1Char(digits[byte & 15]);
+            }
+            for (std::size_t k = 1; k < 2 * length; ++k)
+                piece.byte_of_unit.push_back(static_cast<std::uint32_t>(at));
         } else {
             shown += QChar(unit);
         }

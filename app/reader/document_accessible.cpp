@@ -43,7 +43,7 @@ QString ReaderText(std::string_view bytes)
         const char16_t u = c.unicode();
         if (u == kEditorParagraphBreak || u == kEditorLineBreak || u == kEditorByteEscape + u'\r')
             c = QChar(u'\n');
-        else if (IsByteEscape(u))
+        else if (IsEditorEscape(u))
             c = QChar(QChar::ReplacementCharacter);
     }
     return shown;

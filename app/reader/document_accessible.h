@@ -19,7 +19,8 @@ class DocumentEditor;
 void InstallDocumentAccessibility();
 
 // Narrow text as screen readers get it: one character for each of the
-// document's, a line break as "\n", a byte that is no character as U+FFFD.
+// document's, a line break as "\n", a byte that is no character (or an
+// unassigned pair) as U+FFFD.
 QString ReaderText(std::string_view bytes);
 
 class DocumentAccessible : public QAccessibleWidget, public QAccessibleTextInterface {

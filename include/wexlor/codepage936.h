@@ -19,9 +19,13 @@ namespace wexlor {
 // - a lead-byte unit, as the commands (Replace, Count) read text: a lead
 //   byte takes the byte after it along, whatever that byte is, unless it is
 //   the last byte; so 0x81 0x20 is one unit;
-// - an editor character, as the caret moves over text (below): a line break
-//   (CR LF counts as one), a pair of bytes the code page assigns, or else a
-//   single byte; so 0x81 0x20 is two characters.
+// - an editor character, as the caret moves, the editor draws and screen
+//   readers read text (below): a line break (CR LF counts as one), a lead
+//   byte with a trail byte of a pair (0x40..0x7E, 0x80..0xFE), whether the
+//   code page assigns the pair or not, or else a single byte; so 0x81 0x20
+//   is two characters, and the unassigned pair A2 E3 is one.
+// So every lead-byte unit starts an editor character too (but the LF of a
+// CR LF), and an unassigned pair never moves where what follows starts.
 
 // Lead bytes of code page 936: a byte in 0x81..0xFE opens a double-byte
 // character together with the byte after it.
@@ -51,8 +55,11 @@ private:
 
 // ---- the editor's characters, lines and blanks ----------------------------
 
+// A trail byte of a pair: what may follow a lead byte in a double-byte code.
+constexpr bool IsTrailByte(unsigned char b) noexcept { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
 // Whether the editor character that starts with byte b takes the byte after
-// it, `next`, too: CR LF, or a pair the code page assigns.
+// it, `next`, too: CR LF, or a lead byte and a trail byte.
 bool EditorCharTakesTwo(unsigned char b, unsigned char next) noexcept;
 
 // Bytes of the editor character that starts at s[i] (i < n): 1 or 2.
@@ -117,26 +124,42 @@ std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) no
 // every narrow text without zero bytes:
 //   CR LF                   <-> U+2029 paragraph separator (the editor's line break)
 //   a lone LF               <-> U+2028 line separator (shown as a line break too)
-//   a lone CR, and any byte that does not begin a valid character
-//   (0xFF, a lead byte at the end or before a byte that cannot follow it,
-//   an unassigned pair's lead byte) <-> U+DC00 + byte, a lone low surrogate
+//   a lone CR, and any byte that does not begin a character (0xFF, a lead
+//   byte at the end or before a byte that is no trail byte)
+//                           <-> U+DC00 + byte, a lone low surrogate
+//   a pair the code page leaves unassigned (a lead byte and a trail byte,
+//   2,149 of them) <-> U+E000 + its number among them, in pair order
 //   every valid character   <-> its UTF-16 unit (0x80 <-> U+20AC)
 // Lone low surrogates are safe as escapes: code page 936 maps no code to a
 // surrogate and well-formed UTF-16 never holds a lone one, so no real text
 // produces them. In the other direction a U+DCxx that follows a high
 // surrogate is half of a real pair (pasted from elsewhere) and becomes '?'.
+// The pairs' escapes lie in the private use area, which the code page maps
+// nothing to either: typed or pasted into the document they are characters
+// it lacks, '?' as any other (WideToNarrow, TypedToNarrow); only the
+// editors' own text form reads them back as their pairs.
 constexpr char16_t kEditorParagraphBreak = 0x2029;  // CR LF
 constexpr char16_t kEditorLineBreak = 0x2028;  // a lone LF
 constexpr char16_t kEditorByteEscape = 0xDC00;  // + the byte: a lone CR or a byte that is no character
+constexpr char16_t kEditorPairEscape = 0xE000;  // + the number of an unassigned pair
+constexpr std::size_t kUnassignedPairs = 2149;
 
 // A unit of the editors' text form that stands for a single byte.
 constexpr bool IsByteEscape(char16_t unit) noexcept
 {
     return unit >= kEditorByteEscape && unit <= kEditorByteEscape + 0xFF;
 }
+// A unit of the editors' text form that stands for an unassigned pair.
+constexpr bool IsPairEscape(char16_t unit) noexcept
+{
+    return unit >= kEditorPairEscape && unit < kEditorPairEscape + kUnassignedPairs;
+}
+// A unit that stands for bytes that are no character (a byte or a pair),
+// drawn as a box of its bytes and read as U+FFFD.
+constexpr bool IsEditorEscape(char16_t unit) noexcept { return IsByteEscape(unit) || IsPairEscape(unit); }
 // How many bytes the editor unit `unit`, made from narrow text whose first
-// byte there is `first`, stands for: two for CR LF and a double-byte
-// character, else one.
+// byte there is `first`, stands for: two for CR LF and a pair (assigned or
+// not), else one.
 constexpr std::size_t NarrowLengthOfUnit(char16_t unit, unsigned char first) noexcept
 {
     return unit == kEditorParagraphBreak || (IsLeadByte(first) && !IsByteEscape(unit)) ? 2 : 1;

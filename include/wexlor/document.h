@@ -13,8 +13,9 @@
 //
 // Line breaks are CR LF, a lone LF and a lone CR; each ends a line and is
 // stored as the bytes it is. A character, as the caret moves over it, is a
-// line break (CR LF counts as one), a pair of bytes that code page 936
-// assigns, or else a single byte (a byte that is no character is one too).
+// line break (CR LF counts as one), a lead byte of code page 936 with a
+// trail byte (a pair, whether the code page assigns it or not), or else a
+// single byte (a byte that is no character is one too).
 // The text never holds a zero byte: a text given to it ends before its first.
 //
 // The document keeps its text and the changes of it; each concern it keeps
