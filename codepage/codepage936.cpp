@@ -56,7 +56,18 @@ inline char16_t CharacterOfPair(const char16_t* pairs, unsigned first, unsigned 
     return IsPairEscape(unit) ? 0 : unit;
 }
 
-// The narrow bytes of the editor unit at units[i] (one or two), at out.
+constexpr bool IsHighSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xD800; }
+constexpr bool IsLowSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xDC00; }
+
+// Whether units[i] opens a surrogate pair (of n units): one character
+// outside the BMP, which the code page lacks, and so one '?'.
+inline bool OpensSurrogatePair(const char16_t* units, std::size_t i, std::size_t n) noexcept
+{
+    return IsHighSurrogate(units[i]) && i + 1 < n && IsLowSurrogate(units[i + 1]);
+}
+
+// The narrow bytes of the editor unit at units[i] (none, one or two), at
+// out: a surrogate pair's '?' comes with its first half.
 inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* out) noexcept
 {
     const char16_t u = units[i];
@@ -79,7 +90,9 @@ inline unsigned EditorUnitBytes(std::u16string_view units, std::size_t i, char* 
         out[1] = static_cast<char>(pair & 0xFF);
         return 2;
     }
-    if (u >= kEditorByteEscape && u <= 0xDCFF && !(i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF)) {
+    if (IsLowSurrogate(u) && i > 0 && IsHighSurrogate(units[i - 1]))
+        return 0;  // the second half of a pair, whose '?' its first half gave
+    if (u >= kEditorByteEscape && u <= 0xDCFF) {
         const unsigned b = u - kEditorByteEscape;
         out[0] = (b == '\r' || b >= 0x80) ? static_cast<char>(b) : '?';
         return 1;
@@ -166,6 +179,11 @@ std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) no
         if (i + 16 <= count && simd::NarrowAscii16(units + i, o)) {  // ASCII goes straight through
             o += 16;
             i += 16;
+            continue;
+        }
+        if (OpensSurrogatePair(units, i, count)) {
+            *o++ = '?';
+            i += 2;
             continue;
         }
         o = PutNarrowCode(o, units[i]);
@@ -279,6 +297,12 @@ NarrowText TypedToNarrow(std::u16string_view units, std::string_view line_break,
             if (u == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')
                 ++i;
             out += line_break;
+            continue;
+        }
+        if (OpensSurrogatePair(units.data(), i, units.size())) {
+            out += '?';
+            ++questions;
+            ++i;
             continue;
         }
         char bytes[2];

@@ -61,7 +61,14 @@ std::u16string DecodeUtf8(std::string_view content)
 std::string WideToNarrow(std::u16string_view units)
 {
     std::string narrow;
-    for (const char16_t unit : units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            narrow += '?';  // a surrogate pair: one character, which the code page lacks
+            ++i;
+            continue;
+        }
         const unsigned code = cp936::kUnitToNarrow[unit];
         if (code > 0xFF)
             narrow += static_cast<char>(code >> 8 & 0xFF);

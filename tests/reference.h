@@ -20,7 +20,8 @@ bool IsCharStart(std::string_view text, std::size_t i);
 // content is empty or breaks the rule.
 std::u16string DecodeUtf8(std::string_view content);
 
-// UTF-16 -> code page 936, one unit at a time through the table.
+// UTF-16 -> code page 936, one unit at a time through the table, a
+// surrogate pair one '?'.
 std::string WideToNarrow(std::u16string_view units);
 
 // Narrow text -> the editors' text form, one byte or pair at a time (an

@@ -77,9 +77,11 @@ TEST(CodePage, KnownCharacters)
 
 TEST(CodePage, WideToNarrowTakesExactlyCountUnits)
 {
-    const char16_t units[] = {u'A', 0, u'中', 0xD800, 0xDC00, 0xD83D, 0xDE00, 0x0E01, 0xFFFF, u'B'};
-    // zero unit -> zero byte; lone surrogates, a pair (one '?' per unit), Thai and U+FFFF -> '?'
-    EXPECT_EQ(Bytes(WideToNarrow(units, 10)), std::string("A\0\xD6\xD0", 4) + "??????B");
+    const char16_t units[] = {u'A', 0, u'中', 0xDC00, 0xD800, 0xD83D, 0xDE00, 0x0E01, 0xFFFF, u'B', 0xD83D, 0xDE00};
+    // zero unit -> zero byte; a lone low and a lone high surrogate, a pair
+    // (one character: one '?'), Thai and U+FFFF -> '?' each
+    EXPECT_EQ(Bytes(WideToNarrow(units, 12)), std::string("A\0\xD6\xD0", 4) + "?????B?");
+    EXPECT_EQ(Bytes(WideToNarrow(units, 11)), std::string("A\0\xD6\xD0", 4) + "?????B?");  // a pair cut: its half
     EXPECT_EQ(Bytes(WideToNarrow(units, 2)), std::string("A\0", 2));
     EXPECT_TRUE(WideToNarrow(units, 0).empty());
 }
@@ -215,7 +217,7 @@ TEST(CodePage, TypedTextHasTheDocumentsLineBreaks)
         {u"\n\r\r\n",             "\r\n\r\n\r\n",        "\n\n\n",        0},
         {u"p\u2029q\u2028r",      "p\r\nq\r\nr",         "p\nq\nr",       0},
         {u"\u4E2D\uD55C",         "\xD6\xD0?",          "\xD6\xD0?",     1},
-        {u"\U0001F600\uD55Ca?",   "???a?",             "???a?",        3},
+        {u"\U0001F600\uD55Ca?",   "??a?",              "??a?",         2},
         {std::u16string(u"xy\0z", 4), "xy",            "xy",           0},
     };
     // clang-format on
@@ -231,6 +233,6 @@ TEST(CodePage, TypedTextHasTheDocumentsLineBreaks)
 TEST(CodePage, PastedTextOutsideTheCodePageReadsAsQuestionMarks)
 {
     // 💀 is D83D DC80: its low half lies in the escape range but belongs to the pair.
-    EXPECT_EQ(Bytes(EditorToNarrow(u"a\U0001F480b")), "a??b");
+    EXPECT_EQ(Bytes(EditorToNarrow(u"a\U0001F480b")), "a?b");
     EXPECT_EQ(Bytes(EditorToNarrow(u"한")), "?");
 }

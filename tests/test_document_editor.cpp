@@ -245,9 +245,9 @@ private slots:
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("中😀"));
         QApplication::sendEvent(editor.get(), &commit);
-        QCOMPARE(Text(), QByteArray("ab\xD6\xD0??"));
-        QCOMPARE(editor->inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);  // in UTF-16 units of the line
-        QCOMPARE(editor->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab中??"));
+        QCOMPARE(Text(), QByteArray("ab\xD6\xD0?"));  // the emoji one '?'
+        QCOMPARE(editor->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);  // in UTF-16 units of the line
+        QCOMPARE(editor->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab中?"));
     }
 
     void clipboard()

@@ -433,7 +433,10 @@ std::size_t KillAfter(pid_t child, int told, std::size_t wait_for)
 }  // namespace
 
 // A writer killed at a moment it does not know: its journal holds every
-// step it had logged as written (and those after), each whole.
+// step it had logged as written (and those after), each whole. The record
+// being written when the kill came may be cut (Linux stops a write between
+// pages of the file once a fatal signal is pending): that step was never
+// logged as written, and the reading ends before it.
 TEST_F(JournalFile, AWriterKilledLosesNoWrittenStep)
 {
     std::mt19937 random(7);
@@ -456,7 +459,8 @@ TEST_F(JournalFile, AWriterKilledLosesNoWrittenStep)
         const std::size_t seen = KillAfter(child, logged[0], 1 + random() % 200);
         const JournalContent content = DecodeJournal(ReadJournalBytes(path));
         ASSERT_TRUE(content.has_base) << run;
-        ASSERT_EQ(content.problem, "") << run;  // a write to a file is never cut by a kill
+        ASSERT_TRUE(content.problem.empty() || content.problem == "its last record is cut short")
+            << run << ": " << content.problem;
         ASSERT_GE(content.steps.size(), seen) << run;
         for (std::size_t k = 0; k < content.steps.size(); ++k)
             ASSERT_EQ(content.steps[k], Work()[k % Work().size()]) << run << " step " << k;

@@ -46,7 +46,7 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         {"UTF-8 mark two bytes", "\xEF\xBB", ""},
         {"UTF-8 mark any third byte", "\xEF\xBB" "AB", "B"},
         {"UTF-8 mark, content breaks rule", "\xEF\xBB\xBF\xD6\xD0", ""},
-        {"UTF-8 mark, an emoji: its two halves", "\xEF\xBB\xBF\xF0\x9F\x98\x80", "??"},
+        {"UTF-8 mark, an emoji: one '?'", "\xEF\xBB\xBF\xF0\x9F\x98\x80", "?"},
         {"UTF-8 mark, four bytes past U+10FFFF", "\xEF\xBB\xBF\xF4\x90\x80\x80", ""},
         {"no mark, UTF-8 中", "\xE4\xB8\xAD", "\xD6\xD0"},
         {"no mark, GBK 中文", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
@@ -54,15 +54,17 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         {"overlong A", "\xC1\x81", "A"},
         {"overlong zero", "\xC0\x80", std::string(1, '\0')},
         {"encoded surrogate", "\xED\xA0\x80", "?"},
-        {"an emoji at the end", "\xF0\x9F\x98\x80", "??"},
+        {"an emoji at the end", "\xF0\x9F\x98\x80", "?"},
         {"表情😀测试 without a mark", "\xE8\xA1\xA8\xE6\x83\x85\xF0\x9F\x98\x80\xE6\xB5\x8B\xE8\xAF\x95",
-         "\xB1\xED\xC7\xE9??\xB2\xE2\xCA\xD4"},
+         "\xB1\xED\xC7\xE9?\xB2\xE2\xCA\xD4"},
         {"an emoji then a continuation byte breaks the rule", "\xF0\x9F\x98\x80\x80", "\xF0\x9F\x98\x80\x80"},
         {"an overlong four-byte form keeps the old reading", "\xF0\x80\x80\x80\x80", std::string("\0\0", 2)},
         {"a cut emoji reads as three bytes, as it always did", "a\xF0\x9F\x98", "a?"},
         {"UTF-16BE AB", std::string("\xFE\xFF\0A\0B", 6), "AB"},
         {"UTF-16BE 中文", "\xFE\xFF\x4E\x2D\x65\x87", "\xD6\xD0\xCE\xC4"},
         {"UTF-16BE odd last byte: its low half zero", std::string("\xFE\xFF\0A\x4E", 5), "A\xD2\xBB"},  // U+4E00 一
+        {"UTF-16 emoji, then a lone high half, then a lone low half", std::string("\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8" "A\0\x00\xDE", 12), "??A?"},
+        {"UTF-16BE emoji, one '?'", std::string("\xFE\xFF\xD8\x3D\xDE\x00\0B", 8), "?B"},
         {"UTF-16BE stops at a zero unit", std::string("\xFE\xFF\0A\0\0\0B", 8), "A"},
         {"UTF-16 without mark", std::string("A\0B\0", 4), std::string("A\0B\0", 4)},
         {"second byte missing", "ab\xC3", "ab\xC3"},
@@ -132,9 +134,10 @@ TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)
     // clang-format off
     const Case cases[] = {
         {"UTF-8 that converts exactly, a '?' of its own", "\xE4\xB8\xAD?", 0},
-        {"unmarked UTF-8 with Korean and an emoji: a '?' each, two for the emoji", "\xED\x95\x9C a \xF0\x9F\x98\x80", 3},
+        {"unmarked UTF-8 with Korean and an emoji: a '?' each", "\xED\x95\x9C a \xF0\x9F\x98\x80", 2},
         {"marked UTF-8 Korean and Thai", "\xEF\xBB\xBF\xED\x95\x9C\xE0\xB8\x81", 2},
-        {"UTF-16 emoji as a pair: two '?'", std::string("\xFF\xFE\x3D\xD8\x00\xDE" "A\0", 8), 2},
+        {"UTF-16 emoji as a pair: one '?'", std::string("\xFF\xFE\x3D\xD8\x00\xDE" "A\0", 8), 1},
+        {"UTF-16BE emoji and a lone half: a '?' each", std::string("\xFE\xFF\xD8\x3D\xDE\x00\xD8\x3D" "\0A", 10), 2},
         {"GBK taken byte for byte", "\xD6\xD0?\xFF", 0},
     };
     // clang-format on
@@ -337,7 +340,7 @@ TEST_F(TextFiles, DecoderStressTestFileDecodesAsUtf8)
     EXPECT_EQ(document, reference::DecodeContent(mkNone, bytes));
     // κόσμε in GBK's Greek letters; ό has no place in the code page.
     EXPECT_NE(document.find("\"\xA6\xCA?\xA6\xD2\xA6\xCC\xA6\xC5\""), std::string::npos);
-    EXPECT_NE(document.find("2.1.4  4 bytes (U-00010000):        \"??\""), std::string::npos);
+    EXPECT_NE(document.find("2.1.4  4 bytes (U-00010000):        \"?\""), std::string::npos);
     EXPECT_EQ(document.substr(document.size() - 80, 7), "THE END");
     EXPECT_EQ(EditorToNarrow(NarrowToEditor(bytes)).bytes(), bytes);
 }

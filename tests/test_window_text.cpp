@@ -277,10 +277,10 @@ private slots:
         } else {
             Commit(Doc(), text);
         }
-        QCOMPARE(DocumentBytes(), QByteArray("????abc?"));
+        QCOMPARE(DocumentBytes(), QByteArray("???abc?"));  // one for each character, the emoji too
         QVERIFY(notice->isVisible());
         QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
-                 QStringLiteral("已写入 4 个“?”，代替 GBK 无法表示的字符。"));
+                 QStringLiteral("已写入 3 个“?”，代替 GBK 无法表示的字符。"));
         // Text the code page has says nothing.
         notice->hide();
         Commit(Doc(), QStringLiteral("\u4E2D"));

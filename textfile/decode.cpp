@@ -17,12 +17,12 @@ namespace {
 
 inline bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
-// One step of the decoding rule at s[i]: the unit (two for a four-byte
-// sequence) and the sequence length, or length 0 when the rule breaks here.
+// One step of the decoding rule at s[i]: the unit (the high surrogate for a
+// four-byte sequence) and the sequence length, or length 0 when the rule
+// breaks here.
 struct Step {
     char16_t unit;
     unsigned length;
-    char16_t second = 0;  // the low surrogate of a four-byte sequence
 };
 
 // A whole four-byte sequence F0..F4 with three continuation bytes that
@@ -44,10 +44,8 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
     const unsigned char b0 = s[i];
     if (b0 < 0x80)
         return {b0, 1};
-    if (const char32_t code = FourByteSequence(s, i, n)) {  // its surrogate pair
-        const char32_t v = code - 0x10000;
-        return {static_cast<char16_t>(0xD800 + (v >> 10)), 4, static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
-    }
+    if (const char32_t code = FourByteSequence(s, i, n))  // the first half of its surrogate pair
+        return {static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)), 4};
     if (i + 1 >= n || !IsContinuation(s[i + 1]))
         return {0, 0};
     if ((b0 & 0x20) == 0)
@@ -111,9 +109,9 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progre
         const Step step = DecodeStep(s, i, n);
         if (step.length == 0)
             return kBroken;
-        o = PutNarrowCode(o, step.unit);
-        if (step.length == 4)
-            o = PutNarrowCode(o, step.second);
+        // A character outside the BMP (four bytes) is none of the code
+        // page's: one '?', as for any character it lacks.
+        o = step.length == 4 ? PutNarrowCode(o, u'?') : PutNarrowCode(o, step.unit);
         i += step.length;
     }
     return static_cast<std::size_t>(o - out);
@@ -128,9 +126,13 @@ inline char16_t Utf16Unit(const unsigned char* s, std::size_t i, std::size_t n, 
     return static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
 }
 
+// A surrogate pair's halves: one character outside the BMP, one '?'.
+inline bool IsHighSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xD800; }
+inline bool IsLowSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xDC00; }
+
 // UTF-16 (little-endian, or big-endian): units up to the first zero unit
 // (its place in `zero`, if given; npos: none). A unit gives at most two
-// bytes.
+// bytes, a surrogate pair one '?'.
 std::size_t DecodeUtf16ToNarrow(std::string_view content, bool big_endian, char* out, const Progress* progress,
                                 std::size_t* zero = nullptr)
 {
@@ -151,6 +153,8 @@ std::size_t DecodeUtf16ToNarrow(std::string_view content, bool big_endian, char*
                 *zero = i;
             break;
         }
+        if (IsHighSurrogate(unit) && i + 2 < n && IsLowSurrogate(Utf16Unit(s, i + 2, n, big_endian)))
+            i += 2;  // the pair's '?' below, for both halves
         o = PutNarrowCode(o, unit);
     }
     return static_cast<std::size_t>(o - out);
@@ -238,8 +242,8 @@ bool FollowsDecodingRule(std::string_view content) noexcept
 namespace {
 
 // The '?' that the conversion of decoded content wrote for characters the
-// code page lacks: units whose code is '?' though they are not '?' (each
-// half of a surrogate pair became one).
+// code page lacks: units whose code is '?' though they are not '?' (a
+// surrogate pair, or a four-byte sequence, became one).
 std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progress& progress)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(content.data());
@@ -260,6 +264,8 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progres
             const char16_t unit = Utf16Unit(s, i, n, mark == mkUtf16Be);
             if (unit == 0)
                 break;
+            if (IsHighSurrogate(unit) && i + 2 < n && IsLowSurrogate(Utf16Unit(s, i + 2, n, mark == mkUtf16Be)))
+                i += 2;
             count(unit);
         }
         return replaced;
@@ -272,9 +278,7 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progres
         const Step sequence = DecodeStep(s, i, n);
         if (sequence.length == 0)
             return 0;  // not decoded at all
-        count(sequence.unit);
-        if (sequence.length == 4)
-            count(sequence.second);
+        count(sequence.unit);  // a four-byte sequence: its first half, one '?'
         i += sequence.length;
     }
     return replaced;

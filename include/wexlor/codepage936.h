@@ -109,11 +109,11 @@ std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::s
 // Blanks: the space and the tab, which separate words and end sentences.
 constexpr bool IsBlank(unsigned char b) noexcept { return b == ' ' || b == '\t'; }
 
-// UTF-16 -> code page 936, unit by unit, exactly `count` units: a zero unit
-// gives a zero byte, ASCII one byte, a character of the code page its one or
-// two bytes, and any other unit the default character '?'. Every unit is
-// taken alone, so a surrogate pair (a character outside the BMP, never in the
-// code page) gives two '?', and a lone surrogate half one '?'.
+// UTF-16 -> code page 936, exactly `count` units: a zero unit gives a zero
+// byte, ASCII one byte, a character of the code page its one or two bytes,
+// and any other character the default character '?', one for each: a
+// surrogate pair (a character outside the BMP, never in the code page) one
+// '?', and a lone surrogate half one '?' too.
 NarrowText WideToNarrow(const char16_t* units, std::size_t count);
 
 // The same into the caller's buffer, which has room for 2 * count bytes;
@@ -133,7 +133,8 @@ std::size_t WideToNarrow(const char16_t* units, std::size_t count, char* out) no
 // Lone low surrogates are safe as escapes: code page 936 maps no code to a
 // surrogate and well-formed UTF-16 never holds a lone one, so no real text
 // produces them. In the other direction a U+DCxx that follows a high
-// surrogate is half of a real pair (pasted from elsewhere) and becomes '?'.
+// surrogate is half of a real pair (pasted from elsewhere): the pair, a
+// character the code page lacks, becomes one '?'.
 // The pairs' escapes lie in the private use area, which the code page maps
 // nothing to either: typed or pasted into the document they are characters
 // it lacks, '?' as any other (WideToNarrow, TypedToNarrow); only the
@@ -213,7 +214,7 @@ std::size_t NarrowToUtf16(std::string_view narrow, bool big_endian, char* out, s
 // first zero unit, with every line break (CR LF, a lone LF or CR, U+2028,
 // U+2029) as `line_break`, the document's own (Document::LineBreak: CR LF,
 // a lone LF or a lone CR). `replaced`, when given, is set to the number of '?' written
-// for units the code page lacks (two for a character outside the BMP).
+// for characters the code page lacks (one for a character outside the BMP).
 NarrowText TypedToNarrow(std::u16string_view units, std::string_view line_break = "\r\n",
                          std::size_t* replaced = nullptr);
 
