@@ -1,6 +1,7 @@
 // Import and save through the dialogs, drops and the command line; file names; the questions when closing.
 // The window, driven for real on the offscreen platform.
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <fstream>
@@ -286,6 +287,56 @@ private slots:
                  QStringLiteral("已导入 你好.txt（GBK）。"));
         QCOMPARE(wexlor::QtFileName(file.filename()), QStringLiteral("你好.txt"));
         QCOMPARE(wexlor::QtFileName(file), folder + QStringLiteral("/你好.txt"));  // its folder as it was
+    }
+
+    // Qt's dialogs leave such a file out of their lists: the dialog lists it
+    // below its own (as GBK, by the type chosen), takes it chosen there or
+    // its name typed, and asks before saving over it; no UTF-8 twin is made.
+    void aFileNamedInGbkIsListedAndTakenByTheDialogs()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("下载"));
+        QVERIFY(QDir().mkpath(folder));
+        const std::filesystem::path file = NativePath(folder) / "\xC4\xE3\xBA\xC3.txt";  // 你好.txt
+        std::ofstream(file, std::ios::binary) << "\xD6\xD0 listed";
+        std::ofstream(NativePath(folder) / "\xCA\xC0\xBD\xE7.dat", std::ios::binary) << "not text";  // 世界.dat
+        WriteFile(folder + QStringLiteral("/plain.txt"), "plain");
+
+        AnswerFileDialog([&] { Button("Button1")->click(); }, QString(), [&](QFileDialog* dialog) {
+            dialog->setDirectory(folder);
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("FilesNamedOtherwise"));
+            QVERIFY(list);
+            QTRY_COMPARE(list->count(), 1);  // 世界.dat is no text file
+            QVERIFY(list->isVisible());
+            QCOMPARE(list->item(0)->text(), QStringLiteral("你好.txt"));
+            list->setCurrentRow(0);
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("你好.txt"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0 listed"));
+
+        std::ofstream(file, std::ios::binary) << "\xD6\xD0 typed";
+        AnswerFileDialog([&] { Button("Button1")->click(); }, folder + QStringLiteral("/你好.txt"));
+        QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0 typed"));
+
+        // Saved over by its name typed: asked first (否 keeps the dialog open).
+        TypeDocument("\xD6\xD0 saved");
+        Invoke("UpdateAvailability");
+        QStringList asked;
+        QPointer<QTimer> question = WhenModalOpens<QMessageBox>([&](QWidget* modal) {
+            auto* box = static_cast<QMessageBox*>(modal);
+            asked << box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("是"))
+                    button->click();
+        });
+        AnswerFileDialog([&] { Button("Button3")->click(); }, folder + QStringLiteral("/你好.txt"));
+        delete question.data();
+        QCOMPARE(asked, QStringList{QStringLiteral("你好.txt 已存在。\n要替换它吗？")});
+        std::ifstream in(file, std::ios::binary);
+        QCOMPARE(QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {})),
+                 QByteArray("\xD6\xD0 saved"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/你好.txt")));
     }
 #endif
 

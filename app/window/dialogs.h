@@ -13,6 +13,8 @@
 #include "wexlor/narrow_text.h"
 
 class QFileDialog;
+class QLabel;
+class QListWidget;
 class QWidget;
 
 namespace wexlor {
@@ -56,6 +58,10 @@ std::filesystem::path NativePath(const QString& name);
 // remembers the last file name and file type chosen and offers them again.
 // The filter is given as "label|patterns|label|patterns...", patterns
 // separated by ';'; the labels are shown exactly as given.
+// Files whose names are not UTF-8 (GBK names on Linux), which Qt's dialog
+// leaves out, are listed below its own list, by their names as GBK; one
+// chosen there, or its name typed, is the file of those bytes (saving over
+// it asks first, as the dialog asks for a file it lists).
 class FileDialog {
 public:
     FileDialog(QWidget* owner, bool save, const QString& filter);
@@ -68,9 +74,15 @@ public:
     QFileDialog* dialog() const { return dialog_; }
 
 private:
+    void ListFilesNamedOtherwise();
+    bool MayReplace(const std::filesystem::path& file) const;
+
     QFileDialog* dialog_;
+    QLabel* other_label_;
+    QListWidget* other_names_;  // the files Qt does not list, shown as GBK
     QStringList labels_;  // as shown: "Text (*.txt)"
     QStringList filters_;  // as Qt takes them: "Text (*.txt) (*.txt)"
+    QList<QStringList> patterns_;  // of each filter
     std::filesystem::path fileName_;
     int filterIndex_ = 1;
 };

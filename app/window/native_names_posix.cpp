@@ -1,3 +1,5 @@
+#include <dirent.h>
+
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -48,6 +50,52 @@ std::filesystem::path PathOfUrl(const QUrl& url)
 {
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return std::filesystem::path(bytes.toStdString());
+}
+
+std::filesystem::path ExistingNativeName(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)))
+        return path;
+    fs::path resolved;
+    for (const fs::path& part : path) {
+        fs::path next = resolved / part;
+        const std::string& bytes = part.native();
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        if (!ascii && IsUtf8(bytes) && !fs::exists(fs::symlink_status(next, ec))) {
+            const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            std::size_t lacking = 0;
+            const NarrowText gbk = TypedToNarrow(
+                {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())}, "\n",
+                &lacking);
+            fs::path other = resolved / gbk.bytes();
+            if (lacking == 0 && fs::exists(fs::symlink_status(other, ec)))
+                next = std::move(other);
+        }
+        resolved = std::move(next);
+    }
+    return resolved;
+}
+
+std::vector<std::filesystem::path> FilesNamedOtherwise(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (IsUtf8(name))
+            continue;
+        std::error_code ec;
+        if (fs::is_regular_file(folder / name, ec))
+            found.push_back(folder / name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::filesystem::path FileArgument(int argc, char** argv)
