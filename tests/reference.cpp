@@ -80,7 +80,10 @@ std::string WideToNarrow(std::u16string_view units)
 // A lead byte and a byte that may follow it in a pair.
 bool Pair(unsigned lead, unsigned trail) { return Lead(lead) && trail >= 0x40 && trail <= 0xFE && trail != 0x7F; }
 
-char16_t UnitOfPair(unsigned lead, unsigned trail) { return cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)]; }
+char16_t UnitOfPair(unsigned lead, unsigned trail)
+{
+    return cp936::kDoubleToUnit[(lead - 0x81) * 192 + (trail - 0x40)];
+}
 
 // An unassigned pair's escape: U+E000 + how many unassigned pairs come
 // before it, counted from the first pair (counted once for all pairs).

@@ -302,17 +302,19 @@ private slots:
         std::ofstream(NativePath(folder) / "\xCA\xC0\xBD\xE7.dat", std::ios::binary) << "not text";  // 世界.dat
         WriteFile(folder + QStringLiteral("/plain.txt"), "plain");
 
-        AnswerFileDialog([&] { Button("Button1")->click(); }, QString(), [&](QFileDialog* dialog) {
-            dialog->setDirectory(folder);
-            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("FilesNamedOtherwise"));
-            QVERIFY(list);
-            QTRY_COMPARE(list->count(), 1);  // 世界.dat is no text file
-            QVERIFY(list->isVisible());
-            QCOMPARE(list->item(0)->text(), QStringLiteral("你好.txt"));
-            list->setCurrentRow(0);
-            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("你好.txt"));
-            static_cast<QDialog*>(dialog)->accept();
-        });
+        AnswerFileDialog([&] { Button("Button1")->click(); }, QString(),
+                         [&](QFileDialog* dialog) {
+                             dialog->setDirectory(folder);
+                             auto* list = dialog->findChild<QListWidget*>(QStringLiteral("FilesNamedOtherwise"));
+                             QVERIFY(list);
+                             QTRY_COMPARE(list->count(), 1);  // 世界.dat is no text file
+                             QVERIFY(list->isVisible());
+                             QCOMPARE(list->item(0)->text(), QStringLiteral("你好.txt"));
+                             list->setCurrentRow(0);
+                             QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(),
+                                      QStringLiteral("你好.txt"));
+                             static_cast<QDialog*>(dialog)->accept();
+                         });
         QCOMPARE(DocumentBytes(), QByteArray("\xD6\xD0 listed"));
 
         std::ofstream(file, std::ios::binary) << "\xD6\xD0 typed";

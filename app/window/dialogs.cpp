@@ -169,7 +169,8 @@ FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter) : dialo
 void FileDialog::ListFilesNamedOtherwise()
 {
     other_names_->clear();
-    const QStringList patterns = patterns_.value(std::max<qsizetype>(0, filters_.indexOf(dialog_->selectedNameFilter())));
+    const QStringList patterns =
+        patterns_.value(std::max<qsizetype>(0, filters_.indexOf(dialog_->selectedNameFilter())));
     for (const std::filesystem::path& file : FilesNamedOtherwise(NativePath(dialog_->directory().absolutePath()))) {
         const QString shown = QtFileName(file.filename());
         if (QDir::match(patterns, shown))

@@ -66,9 +66,9 @@ std::filesystem::path ExistingNativeName(const std::filesystem::path& path)
         if (!ascii && IsUtf8(bytes) && !fs::exists(fs::symlink_status(next, ec))) {
             const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
             std::size_t lacking = 0;
-            const NarrowText gbk = TypedToNarrow(
-                {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())}, "\n",
-                &lacking);
+            const NarrowText gbk =
+                TypedToNarrow({reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())},
+                              "\n", &lacking);
             fs::path other = resolved / gbk.bytes();
             if (lacking == 0 && fs::exists(fs::symlink_status(other, ec)))
                 next = std::move(other);
