@@ -200,6 +200,35 @@ def main():
         process.terminate()
         process.wait(10)
 
+    # A file whose name is GBK bytes (你好.txt, from an archive made on
+    # Chinese Windows), named on the command line, holding a pair GBK leaves
+    # unassigned (A2 E3, the euro sign of GB18030) before 测试: opened by its
+    # bytes, its name said as GBK, the pair one character (U+FFFD) that
+    # leaves what follows where it is, for the reader and the caret.
+    reader.text = None
+    path = os.path.join(os.fsencode(FOLDER), b"\xc4\xe3\xba\xc3.txt")
+    with open(path, "wb") as f:
+        f.write(b"\xa2\xe3" + "测试\r\n第二行".encode("gbk"))
+    process, app, document = start(WEXLOR, path)
+    try:
+        check(wait_for(lambda: whole_text(document) == "\ufffd测试\n第二行"),
+              "the GBK-named file shows, 测试 after the unassigned pair: %r" % whole_text(document))
+        check(wait_for(lambda: pyatspi.findDescendant(app, lambda a: "已导入 你好.txt" in (a.name or "")) is not None),
+              "the import's notice names the file as GBK")
+        text = document.queryText()
+        got = text.getTextAtOffset(1, pyatspi.TEXT_BOUNDARY_CHAR)
+        check(tuple(got) == ("测", 1, 2), "the character after the pair: %r" % (tuple(got),))
+        text.setCaretOffset(0)
+        check(wait_for(lambda: text.caretOffset == 0), "the caret at the start")
+        key("Right")
+        check(wait_for(lambda: text.caretOffset == 1), "Right steps over the pair whole (%r)" % text.caretOffset)
+        key("shift+Right")
+        check(wait_for(lambda: text.getNSelections() == 1 and tuple(text.getSelection(0)) == (1, 2)),
+              "Shift+Right selects 测")
+    finally:
+        process.terminate()
+        process.wait(10)
+
     # A file named on the command line that cannot be read: the failure box
     # names it; once closed, the window stays with its document empty.
     reader.text = None
