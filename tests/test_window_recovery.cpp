@@ -159,7 +159,8 @@ private slots:
 
     // A journal that cannot be written is told of once, by the second's
     // tick, in the notice that screen readers hear, never in a box that
-    // would take the keys being typed; the typing stands.
+    // would take the keys being typed; the typing stands. A mark shows
+    // while the work is not kept, and goes once it is saved.
     void aJournalThatCannotBeWrittenIsTold()
     {
         QTemporaryDir folder;
@@ -181,6 +182,16 @@ private slots:
         notice->setAccessibleName(QString());
         QVERIFY(!RecordBox(tick).shown);
         QVERIFY(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name).isEmpty());  // told once
+        auto* mark = form->findChild<QWidget*>(QStringLiteral("WorkNotKept"));
+        QVERIFY(mark->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name),
+                 QStringLiteral("未保存的修改没有恢复记录，请保存"));
+        QVERIFY(QRect(Doc()->viewport()->mapTo(form.get(), QPoint(0, 0)), Doc()->viewport()->size())
+                    .contains(mark->geometry()));
+        const QString saved = folder.filePath(QStringLiteral("saved.txt"));
+        AnswerFileDialog([this] { QTest::mouseClick(Button("Button3"), Qt::LeftButton); }, saved);
+        QCOMPARE(ReadFile(saved), QByteArray("abcd"));
+        QVERIFY(!mark->isVisible());
     }
 
     // Steps of a left journal that cannot be made again are said (how many,

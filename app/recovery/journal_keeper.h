@@ -6,7 +6,9 @@
 // imports and saves (the file its text now is), and owns the
 // timer that makes the journal durable once a second; a journal that could
 // not be written is told of once, in the result notice (screen readers hear
-// it), never in a box that would take the keys being typed.
+// it), never in a box that would take the keys being typed, and a mark over
+// the document's upper corner (WorkNotKept) shows until the work is kept
+// again (the next import or save).
 
 #include <QObject>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "wexlor/journal.h"
 
+class QLabel;
 class QTimer;
 class QWidget;
 
@@ -32,8 +35,9 @@ class JournalKeeper : public QObject {
 
 public:
     // Journals `document` in the user's state folder; its trouble is told
-    // by `notice`, boxes (a failure of the tick) are owned by `window`.
-    JournalKeeper(QWidget* window, DocumentEditor* document, ResultNotice* notice);
+    // by `notice`, and marked over `over` (the document's visible area);
+    // boxes (a failure of the tick) are owned by `window`.
+    JournalKeeper(QWidget* window, DocumentEditor* document, ResultNotice* notice, QWidget* over);
     // The journal stops recording; one being written stays (its work is
     // unsaved).
     ~JournalKeeper() override;
@@ -56,10 +60,18 @@ public slots:
     // text is back to its base goes; a failure to write it is told once.
     void Tick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The mark shows exactly while unsaved work is not kept.
+    void ShowWhetherKept();
+
     QWidget* window_;
     DocumentEditor* document_;
     ResultNotice* notice_;
+    QWidget* over_;
+    QLabel* not_kept_;
     std::unique_ptr<RecoveryJournal> journal_;
     QTimer* timer_;
 };

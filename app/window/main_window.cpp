@@ -117,7 +117,7 @@ void MainWindow::CreateParts()
 {
     notice_ = new ResultNotice(this, document_->viewport());
     work_ = new LongWork(this, document_->viewport(), notice_);
-    journal_ = new JournalKeeper(this, document_, notice_);
+    journal_ = new JournalKeeper(this, document_, notice_, document_->viewport());
     context_ = {this, document_, notice_, work_, journal_};
     document_commands_ = std::make_unique<DocumentCommands>(context_, source_, replacement_);
     file_commands_ = std::make_unique<FileCommands>(context_);

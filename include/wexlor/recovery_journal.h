@@ -143,6 +143,8 @@ public:
     // Why writing the journal failed, once (empty: it has not). Writing
     // stops until the next base.
     std::string TakeFailure();
+    // Whether the work is kept: false from a failure until the next base.
+    bool Keeping() const noexcept { return !failed_; }
 
 private:
     friend RebuiltWork RebuildLeftWork(const LeftJournal&, const Progress&, RebuildBase);
