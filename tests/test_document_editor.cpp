@@ -23,6 +23,7 @@
 #include "editor/document_editor.h"
 #include "editor/editor_access.h"
 #include "reader/document_accessible.h"
+#include "reader/reader_notices.h"
 #include "screen_reader_bridge.h"
 #include "wexlor/codepage936.h"
 #include "window/main_window.h"
@@ -980,6 +981,38 @@ private slots:
             QTest::keyClick(editor.get(), Qt::Key_Right);
             QCOMPARE(editor->Caret(), chars[at].begin + chars[at].length);
         }
+    }
+
+    void readersAreToldAtMostAMillionCharactersAtOnce()
+    {
+        // One line of 1.5 million characters: the text asked for (the whole
+        // selection after Ctrl+A, the value), and the paragraph or whole text
+        // around an offset, are told as a million of them at most, their
+        // offsets saying which (sentences end within a few KB of any offset).
+        const int most = static_cast<int>(kMostToldChars);
+        Show(QByteArray(most + most / 2, 'x') + "\xA1\xA3 end");  // 。
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor.get());
+        QAccessibleTextInterface* reader = accessible->textInterface();
+        const int count = reader->characterCount();
+        QCOMPARE(count, most + most / 2 + 5);
+        QTest::keyClick(editor.get(), Qt::Key_A, Qt::ControlModifier);
+        int start = -1;
+        int end = -1;
+        reader->selection(0, &start, &end);
+        QCOMPARE(QPair(start, end), QPair(0, count));
+        QCOMPARE(reader->text(start, end), QString(most, u'x'));
+        QCOMPARE(accessible->text(QAccessible::Value).size(), most);
+        for (const auto& [offset, type] : {std::pair{10, QAccessible::ParagraphBoundary},
+                                           std::pair{most + 100, QAccessible::NoBoundary},
+                                           std::pair{count - 2, QAccessible::ParagraphBoundary}}) {
+            const QString told = reader->textAtOffset(offset, type, &start, &end);
+            QCOMPARE(told.size(), most);
+            QCOMPARE(end - start, most);
+            QVERIFY2(start <= offset && offset < end, qPrintable(QStringLiteral("%1..%2").arg(start).arg(end)));
+            QCOMPARE(told, reader->text(start, end));
+        }
+        // Short items are told whole.
+        QCOMPARE(reader->textAtOffset(count - 2, QAccessible::WordBoundary, &start, &end), QStringLiteral("end"));
     }
 
     void paragraphsUpTo64KBWrapAsOne()

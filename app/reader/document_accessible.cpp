@@ -5,6 +5,7 @@
 
 #include "editor/document_editor.h"
 #include "editor/qt_text.h"
+#include "reader/reader_notices.h"
 #include "wexlor/codepage936.h"
 #include "wexlor/text_boundaries.h"
 
@@ -115,17 +116,22 @@ void DocumentAccessible::setCursorPosition(int position)
 
 QString DocumentAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value)  // the whole text, only when asked for it
-        return ReaderText(Editor()->Text());
+    if (t == QAccessible::Value)  // the whole text, only when asked for it (and at most what is told at once)
+        return text(0, characterCount());
     return QAccessibleWidget::text(t);
 }
 
+// A text asked for (the selection's, say, after Ctrl+A) is told with its
+// first kMostToldChars characters at most.
 QString DocumentAccessible::text(int startOffset, int endOffset) const
 {
     const std::size_t begin = PositionOf(startOffset);
-    const std::size_t end = PositionOf(endOffset);
+    std::size_t end = PositionOf(endOffset);
     if (end <= begin)  // reversed, or both past the end
         return {};
+    const std::size_t first = Editor()->Model().CharIndex(begin);
+    if (Editor()->Model().CharIndex(end) - first > kMostToldChars)
+        end = Editor()->Model().CharPosition(first + kMostToldChars);
     return ReaderText(Editor()->Model().Bytes(begin, end - begin));
 }
 
@@ -165,11 +171,21 @@ DocumentAccessible::Span DocumentAccessible::Item(std::size_t pos, QAccessible::
     return {0, length};
 }
 
-QString DocumentAccessible::Answer(Span span, int* startOffset, int* endOffset) const
+QString DocumentAccessible::Answer(Span span, std::size_t holding, int* startOffset, int* endOffset) const
 {
-    *startOffset = Editor()->CharIndex(span.first);
-    *endOffset = Editor()->CharIndex(span.second);
-    return ReaderText(Editor()->Model().Bytes(span.first, span.second - span.first));
+    const Document& doc = Editor()->Model();
+    std::size_t first = doc.CharIndex(span.first);
+    std::size_t last = doc.CharIndex(span.second);
+    if (last - first > kMostToldChars) {
+        // A sentence or line of megabytes: the part around the character asked about.
+        const std::size_t at = doc.CharIndex(holding);
+        first = std::clamp(at - std::min(at, kMostToldChars / 2), first, last - kMostToldChars);
+        last = first + kMostToldChars;
+        span = {doc.CharPosition(first), doc.CharPosition(last)};
+    }
+    *startOffset = static_cast<int>(std::min<std::size_t>(first, INT_MAX));
+    *endOffset = static_cast<int>(std::min<std::size_t>(last, INT_MAX));
+    return ReaderText(doc.Bytes(span.first, span.second - span.first));
 }
 
 QString DocumentAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
@@ -181,7 +197,7 @@ QString DocumentAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
     if (pos >= doc.Length() && pos > 0 &&
         (boundaryType == QAccessible::WordBoundary || boundaryType == QAccessible::SentenceBoundary))
         pos = doc.PrevChar(pos);
-    return Answer(Item(pos, boundaryType), startOffset, endOffset);
+    return Answer(Item(pos, boundaryType), pos, startOffset, endOffset);
 }
 
 QString DocumentAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
@@ -193,7 +209,8 @@ QString DocumentAccessible::textBeforeOffset(int offset, QAccessible::TextBounda
         *startOffset = *endOffset = 0;
         return {};
     }
-    return Answer(Item(doc.PrevChar(at.first), boundaryType), startOffset, endOffset);
+    const std::size_t before = doc.PrevChar(at.first);
+    return Answer(Item(before, boundaryType), before, startOffset, endOffset);
 }
 
 QString DocumentAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
@@ -205,7 +222,7 @@ QString DocumentAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
         *startOffset = *endOffset = characterCount();
         return {};
     }
-    return Answer(Item(at.second, boundaryType), startOffset, endOffset);
+    return Answer(Item(at.second, boundaryType), at.second, startOffset, endOffset);
 }
 
 // Boxes and points in screen coordinates, from the rows in view; a

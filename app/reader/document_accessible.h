@@ -56,7 +56,8 @@ private:
     DocumentEditor* Editor() const;
     std::size_t PositionOf(int offset) const;  // character offset -> byte position
     Span Item(std::size_t pos, QAccessible::TextBoundaryType type) const;  // the item that holds pos
-    QString Answer(Span span, int* startOffset, int* endOffset) const;
+    // The text of a span, at most kMostToldChars of it around `holding`.
+    QString Answer(Span span, std::size_t holding, int* startOffset, int* endOffset) const;
 };
 
 }  // namespace wexlor

@@ -9,9 +9,9 @@
 namespace wexlor {
 namespace {
 
-// A change of more characters than this is told with its first ones only: a
-// reader reads out no megabytes, and a message on the bus holds at most 128 MiB.
-constexpr std::size_t kToldChars = std::size_t{1} << 20;
+// A change of more than twice the characters told at once is told with its
+// first ones only.
+constexpr std::size_t kToldChars = kMostToldChars;
 
 int Offset(std::size_t index) { return static_cast<int>(std::min<std::size_t>(index, INT_MAX)); }
 

@@ -18,6 +18,12 @@ class QObject;
 
 namespace wexlor {
 
+// What a reader is told at once, in characters: a change, a text asked for,
+// a word, sentence or paragraph of more is told as this many of them (a
+// reader reads out no megabytes, and a message on the bus holds at most
+// 128 MiB).
+constexpr std::size_t kMostToldChars = std::size_t{1} << 20;
+
 class ReaderNotices {
 public:
     ReaderNotices(QObject* editor, const Document& document) : editor_(editor), document_(document) {}
