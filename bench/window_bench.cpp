@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,49 @@ double ReaderTypingAtTheStart(Window& window, std::string text)
     return times[times.size() / 2];
 }
 
+// With a screen reader listening, on `text` that 转成大写 converted: the
+// time from Ctrl+Z, Ctrl+Y and Ctrl+A each until the window has handled it,
+// painted, and answered what a reader asks then (the caret, the selection
+// and its text, the character count): the longest a question asked at the
+// key waits.
+struct ReaderWaits {
+    double undo = 0;
+    double redo = 0;
+    double select_all = 0;
+};
+ReaderWaits ReaderAfterWholeTextSteps(Window& window, std::string text)
+{
+    QAccessible::setActive(true);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    window.document->SetText(std::move(text));
+    window.Invoke("UpdateAvailability");
+    window.Invoke("ConvertToUpperCase");
+    window.document->setFocus();
+    window.Paint();
+    QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(window.document)->textInterface();
+    const auto answered = [&](int key, Qt::KeyboardModifiers modifiers) {
+        return Seconds([&] {
+            window.Key(key, modifiers);
+            window.Paint();
+            int start = 0;
+            int end = 0;
+            (void)reader->cursorPosition();
+            reader->selection(0, &start, &end);
+            if (reader->text(start, end).size() > 1 << 20)
+                std::printf("a reader was handed more than a million characters\n");
+            (void)reader->characterCount();
+        });
+    };
+    ReaderWaits waits;
+    waits.undo = answered(Qt::Key_Z, Qt::ControlModifier);
+    waits.redo = answered(Qt::Key_Y, Qt::ControlModifier);
+    waits.select_all = answered(Qt::Key_A, Qt::ControlModifier);
+    QAccessible::installUpdateHandler(previous);
+    QAccessible::setActive(false);
+    window.document->SetText(std::string());
+    return waits;
+}
+
 // The first character typed after Ctrl+End on a freshly imported text, and
 // the median of the ones after it (each with its repaint).
 struct FirstKey {
@@ -440,8 +484,11 @@ void AnswerRows(Window& window, const fs::path& file, const std::string& size, s
 // the time until the question, the longest the window went without an
 // answer while 恢复 rebuilt the work, and from 取消 until the window is
 // ready at each phase (reading the base, its checksum, the steps made
-// again), the journal kept each time.
-void RecoveryRows(const fs::path& left, std::string_view work, const std::string& size, std::vector<Row>& rows)
+// again), the journal kept each time: `phases` names each by the part of
+// the work done when 取消 is pressed.
+using Phases = std::vector<std::pair<const char*, double>>;
+void RecoveryRows(const fs::path& left, std::string_view work, const std::string& size, std::vector<Row>& rows,
+                  const Phases& phases = {{"reading", 0.05}, {"checksum", 0.3}, {"steps", 0.7}})
 {
     const fs::path offered = StateFolder() / "left.wxjournal";
     auto recover = [&](double stop_at, double* question, double* ready) {
@@ -486,7 +533,7 @@ void RecoveryRows(const fs::path& left, std::string_view work, const std::string
                 longest);
     rows.push_back({"recovery " + size + ": start until the question (s)", question, 0.5});
     rows.push_back({"longest without an answer (s), recovery " + size, longest, 0.1});
-    for (const auto& [phase, at] : {std::pair{"reading", 0.05}, std::pair{"checksum", 0.3}, std::pair{"steps", 0.7}}) {
+    for (const auto& [phase, at] : phases) {
         double ready = 0;
         recover(at, nullptr, &ready);
         std::printf("from 取消 until ready, recovery of %s, %s: %.3f s\n", size.c_str(), phase, ready);
@@ -518,6 +565,12 @@ int Scale(int argc, char* argv[])
                     reader_small * 1e3, reader_large * 1e3);
         rows.push_back(
             {"with a reader: key at the start + character count, 1 GB / 1 MB", reader_large / reader_small, 2});
+        const ReaderWaits waits = ReaderAfterWholeTextSteps(window, RealText(1024 * kMB, "\r\n"));
+        std::printf("with a reader, after 转成大写 of 1 GB: Ctrl+Z %.3f s, Ctrl+Y %.3f s, Ctrl+A %.3f s\n", waits.undo,
+                    waits.redo, waits.select_all);
+        rows.push_back({"with a reader: Ctrl+Z of 转成大写, 1 GB, until answered (s)", waits.undo, 0.1});
+        rows.push_back({"with a reader: Ctrl+Y of 转成大写, 1 GB, until answered (s)", waits.redo, 0.1});
+        rows.push_back({"with a reader: Ctrl+A, 1 GB, until answered (s)", waits.select_all, 0.1});
     }
     for (const auto& [name, breaks] : {std::pair{"CR LF", "\r\n"}, std::pair{"without a break", ""}}) {
         const fs::path file = WriteTemp("scale.txt", RealText(1024 * kMB, breaks));
@@ -583,12 +636,123 @@ int Scale(int argc, char* argv[])
             rows.push_back({"restore 1 GB, 10,000 steps, base read / import 1 GB", restore / importing, 1.5});
             RecoveryRows(journals.at(0), journaled.document->Text(), "1 GB", rows);
             fs::remove_all(left);
+            // The same work and then 转成大写: 取消 is heard while the command
+            // is made again, as in the other phases.
+            journaled.Invoke("UpdateAvailability");
+            journaled.Invoke("ConvertToUpperCase");
+            // The replay tells its steps done: with m steps, the last (the
+            // command) is being made from (m - 1) / m of the replay on, the
+            // second half of the work.
+            const double m = static_cast<double>(DecodeJournal(ReadJournalBytes(journals.at(0))).steps.size());
+            RecoveryRows(journals.at(0), journaled.document->Text(), "1 GB and 转成大写", rows,
+                         {{"转成大写 made again", 0.5 + 0.5 * (m - 1.5) / m}});
         }  // its journal stays, and goes with the state folder
         fs::remove(file);
     }
     for (const Row& row : rows)
         std::printf("%-62s %10.3f   <=%-5.1f %s\n", row.what.c_str(), row.value, row.goal,
                     row.value <= row.goal ? "ok" : "MISSED");
+    return 0;
+}
+
+// The time of a shell command (its output thrown away), the second of two
+// runs: the file it reads in the page cache.
+double CommandSeconds(const std::string& command)
+{
+    double seconds = 0;
+    for (int run = 0; run < 2; ++run)
+        seconds = Seconds([&] {
+            if (std::system((command + " > /dev/null").c_str()) != 0)
+                std::printf("%s failed\n", command.c_str());
+        });
+    return seconds;
+}
+
+// Where an import of 1 GB spends its time (scripts/bench.sh, not CI): each
+// phase of the window's import timed alone, one after the other as the
+// import makes them, against `wc -l` of the same file in the same run (a
+// line scan at the memory's speed; `cat` too), and for UTF-8 against
+// iconv's conversion to GBK; then the whole import through the window
+// until its first paint, and the memory it leaves.
+int ImportPhases(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    struct Kind {
+        const char* name;
+        const char* breaks;
+        bool utf8;
+    };
+    for (const Kind& kind : {Kind{"GBK, CR LF", "\r\n", false}, Kind{"GBK, LF", "\n", false},
+                             Kind{"GBK, without a break", "", false}, Kind{"UTF-8, CR LF", "\r\n", true}}) {
+        std::string bytes = RealText(1024 * kMB, kind.breaks);
+        if (kind.utf8) {
+            const std::string utf8 = EncodeAsUtf8(bytes, false, "phases.txt");
+            bytes = utf8;
+        }
+        const fs::path file = WriteTemp("phases.txt", bytes);
+        bytes = std::string();
+        const double wc = CommandSeconds("wc -l < '" + file.string() + "'");
+        const double cat = CommandSeconds("cat '" + file.string() + "'");
+        const double iconv = kind.utf8 ? CommandSeconds("iconv -f UTF-8 -t GBK '" + file.string() + "'") : 0;
+        double read = 0;
+        double decode = 0;
+        double scan = 0;
+        double checksum = 0;
+        double document = 0;
+        double chars = 0;
+        {
+            TextFileContent content;
+            read = Seconds([&] { content = ReadTextFile(file); });
+            NarrowText text;
+            decode = Seconds([&] { text = DecodeTextContent(std::move(content)); });
+            PreparedText prepared;
+            scan = Seconds([&] { prepared = Document::Prepare(std::move(text).TakeBytes()); });
+            std::uint64_t sum = 0;
+            checksum = Seconds([&] { sum = JournalChecksum(prepared.View()); });
+            Document taken;
+            document = Seconds([&] { taken.SetText(std::move(prepared)); });
+            chars = Seconds([&] { (void)taken.CharIndex(taken.Length()); });
+            if (sum == 0)
+                std::printf("no checksum\n");
+        }
+        double whole = 0;
+        {
+            Window window(false);
+            struct FirstPaint : QObject {
+                const DocumentEditor* document = nullptr;
+                bool painted = false;
+                bool eventFilter(QObject*, QEvent* event) override
+                {
+                    painted = painted || (event->type() == QEvent::Paint && !document->IsEmpty());
+                    return false;
+                }
+            } paint;
+            paint.document = window.document;
+            window.document->viewport()->installEventFilter(&paint);
+            whole = Seconds([&] {
+                window.form.OpenFile(file);
+                while (!paint.painted)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            });
+            window.document->viewport()->removeEventFilter(&paint);
+        }
+        // The memory an import leaves, in a process of its own.
+        double peak = 0;
+        if (FILE* pipe = popen(("'" + std::string(argv[0]) + "' --import-peak '" + file.string() + "'").c_str(), "r")) {
+            if (std::fscanf(pipe, "%lf", &peak) != 1)
+                std::printf("no peak measured\n");
+            pclose(pipe);
+        }
+        std::printf("\n1 GB %s: wc -l %.3f s, cat %.3f s%s\n", kind.name, wc, cat,
+                    kind.utf8 ? (", iconv to GBK " + std::to_string(iconv) + " s").c_str() : "");
+        std::printf("  read %.3f s, decode %.3f s, line scan %.3f s, checksum %.3f s, into a document %.3f s, "
+                    "known character starts %.3f s\n",
+                    read, decode, scan, checksum, document, chars);
+        std::printf("  the window's import until its first paint %.3f s: %.1fx wc -l%s; peak memory %.2fx the file\n",
+                    whole, whole / wc, kind.utf8 ? (", " + std::to_string(whole / iconv) + "x iconv").c_str() : "",
+                    peak / 1000);
+        fs::remove(file);
+    }
     return 0;
 }
 
@@ -627,6 +791,8 @@ int main(int argc, char* argv[])
         return ImportPeak(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--scale") == 0)
         return Scale(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--import-phases") == 0)
+        return ImportPhases(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--answer") == 0) {
         // The window's answers during long work, on 200 MB (the scale rows
         // have 1 GB).

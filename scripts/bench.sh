@@ -10,5 +10,6 @@ build/release/bench/wexlor_bench "$@"
 QT_QPA_PLATFORM=offscreen build/release/bench/window_bench
 QT_QPA_PLATFORM=offscreen build/release/bench/window_bench --answer  # the window during long work, 200 MB
 QT_QPA_PLATFORM=offscreen build/release/bench/window_bench --scale  # 1 GB: a few GB of memory, a minute
+QT_QPA_PLATFORM=offscreen build/release/bench/window_bench --import-phases  # where an import of 1 GB spends its time
 cmake --build --preset release -j "$(nproc)" --target wexlor
 bash bench/folder_convert.sh build/release/app/wexlor  # 1,000 files against iconv, half a minute

@@ -1002,9 +1002,9 @@ private slots:
         QCOMPARE(QPair(start, end), QPair(0, count));
         QCOMPARE(reader->text(start, end), QString(most, u'x'));
         QCOMPARE(accessible->text(QAccessible::Value).size(), most);
-        for (const auto& [offset, type] : {std::pair{10, QAccessible::ParagraphBoundary},
-                                           std::pair{most + 100, QAccessible::NoBoundary},
-                                           std::pair{count - 2, QAccessible::ParagraphBoundary}}) {
+        for (const auto& [offset, type] :
+             {std::pair{10, QAccessible::ParagraphBoundary}, std::pair{most + 100, QAccessible::NoBoundary},
+              std::pair{count - 2, QAccessible::ParagraphBoundary}}) {
             const QString told = reader->textAtOffset(offset, type, &start, &end);
             QCOMPARE(told.size(), most);
             QCOMPARE(end - start, most);
