@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wexlor/codepage936.h"
+#include "wexlor/large_memory.h"
 
 namespace wexlor::detail {
 namespace {
@@ -23,7 +24,10 @@ template <class AfterStep>
 std::size_t ScanLineStarts(const unsigned char* text, std::size_t from, std::size_t to, std::size_t length,
                            std::vector<std::size_t>& starts, unsigned* kinds, AfterStep after_step)
 {
-    starts.reserve(starts.size() + (to - from) / 28);
+    if (starts.capacity() - starts.size() < (to - from) / 28) {
+        starts.reserve(starts.size() + (to - from) / 28);
+        AdviseLargePages(starts);
+    }
     for (std::size_t at = from; at < to;) {
         const std::size_t step_end = to - at > Progress::kStep ? at + Progress::kStep : to;
         const std::size_t end = AppendLineStarts(text, at, step_end, length, starts, kinds);
@@ -116,7 +120,10 @@ std::size_t LineIndex::Scan(const unsigned char* text, std::size_t length, std::
             // With room to grow (untouched until used), as a text has:
             // the first line inserted does not copy every start.
             const std::size_t count = starts.size() + second.size();
-            starts.reserve(count + count / 8);
+            if (starts.capacity() < count) {
+                starts.reserve(count + count / 8);
+                AdviseLargePages(starts);
+            }
             starts.insert(starts.end(), second.begin(), second.end());
             end = second_end;
             if (kinds)

@@ -6,6 +6,7 @@
 
 #include "files_platform.h"
 #include "wexlor/codepage936.h"
+#include "wexlor/large_memory.h"
 #include "wexlor/narrow_code.h"
 #include "wexlor/progress.h"
 #include "wexlor/support/overwrite.h"
@@ -190,6 +191,7 @@ bool Decode(MarkKind mark, std::string_view content, std::string& out, const Pro
 {
     bool decoded = true;
     out.reserve(DecodedCapacity(content.size()) + RoomToGrow(content.size()));
+    AdviseLargePages(out);
     ResizeAndOverwriteOrThrow(out, DecodedCapacity(content.size()), [&](char* data, std::size_t) {
         const std::size_t written = Decode(mark, content, data, progress, zero);
         decoded = written != kBroken;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "files_platform.h"
+#include "wexlor/large_memory.h"
 #include "wexlor/support/overwrite.h"
 #include "wexlor/textfile.h"
 
@@ -97,6 +98,7 @@ TextFileContent ReadTextFile(const fs::path& name, const Progress& progress)
     if (length > 0) {
         long long got_content = 0;
         result.content.reserve(static_cast<std::size_t>(length) + RoomToGrow(static_cast<std::size_t>(length)));
+        AdviseLargePages(result.content);
         // A step at a time with a progress, told after each.
         const std::size_t step = progress ? Progress::kStep : static_cast<std::size_t>(length);
         ResizeAndOverwriteOrThrow(result.content, static_cast<std::size_t>(length), [&](char* data, std::size_t n) {

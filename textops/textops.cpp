@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "wexlor/codepage936.h"
+#include "wexlor/large_memory.h"
 #include "wexlor/progress.h"
 #include "wexlor/support/overwrite.h"
 #include "wexlor/support/simd.h"
@@ -93,6 +94,7 @@ NarrowText MapCase(std::string_view text, const Progress& progress)
 {
     std::string out;
     out.reserve(text.size() + RoomToGrow(text.size()));
+    AdviseLargePages(out);
     ResizeAndOverwriteOrThrow(out, text.size(), [&](char* data, std::size_t n) {
         MapCase<First, Last>(text, reinterpret_cast<unsigned char*>(data), progress ? &progress : nullptr);
         return n;
@@ -266,6 +268,7 @@ NarrowText CodeListing(std::string_view text, const Progress& progress)
     std::string out;
     const std::size_t most = CodeListingCapacity(listed.size());
     out.reserve(most + RoomToGrow(most));
+    AdviseLargePages(out);
     ResizeAndOverwriteOrThrow(out, most, [&](char* data, std::size_t) {
         return ListCodes(listed, data, progress ? &progress : nullptr, text.size());
     });
@@ -278,6 +281,7 @@ NarrowText Replace(std::string_view text, std::string_view source, std::string_v
 {
     std::string out;
     out.reserve(text.size() + RoomToGrow(text.size()));
+    AdviseLargePages(out);
     std::size_t copied = 0;
     ForEachOccurrence(
         text, source,

@@ -169,8 +169,10 @@ FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter) : dialo
 void FileDialog::ListFilesNamedOtherwise()
 {
     other_names_->clear();
+    // The dialog names the chosen type by its label as shown, or whole.
+    const QString chosen = dialog_->selectedNameFilter();
     const QStringList patterns =
-        patterns_.value(std::max<qsizetype>(0, filters_.indexOf(dialog_->selectedNameFilter())));
+        patterns_.value(std::max<qsizetype>(0, std::max(labels_.indexOf(chosen), filters_.indexOf(chosen))));
     for (const std::filesystem::path& file : FilesNamedOtherwise(NativePath(dialog_->directory().absolutePath()))) {
         const QString shown = QtFileName(file.filename());
         if (QDir::match(patterns, shown))
