@@ -144,6 +144,50 @@ EditorCharCount CountEditorChars(const unsigned char* s, std::size_t n, std::siz
     const char16_t* pairs = PairUnits();
     std::size_t i = 0;
     std::size_t count = 0;
+    // Blocks of 64 bytes at once, by bit masks: every byte starts a
+    // character but the second of a pair and the LF of a CR LF. A run of
+    // lead bytes begins at a character start (the byte before it is no lead
+    // byte, so it ends a character) and pairs off from there: its bytes at
+    // odd distances from its first are second bytes; a run that ends on a
+    // byte at an even distance takes the next byte too when that is a trail
+    // byte. The block's last byte decides with the next block's first, so a
+    // block is taken only while a byte follows it.
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;  // bits of even positions
+    std::uint64_t run_goes_on = 0;  // bit 0: the last block ended inside a run of lead bytes
+    std::uint64_t odd_on = 0;  // bit 0: ... whose next byte lies at an odd distance from its first
+    std::uint64_t second_on = 0;  // bit 0: the next block's first byte ends a character begun before it
+    std::uint64_t cr_before = 0;  // bit 0: the last block ended with a CR
+    while (i + 64 < n && i + 64 <= goal) {
+        std::uint64_t lead = 0;
+        std::uint64_t trail = 0;
+        std::uint64_t cr = 0;
+        std::uint64_t lf = 0;
+        simd::CharMasks64(s + i, lead, trail, cr, lf);
+        const unsigned char next = s[i + 64];
+        const std::uint64_t next_lead = IsLeadByte(next) ? 1 : 0;
+        const std::uint64_t next_trail = IsTrailByte(next) ? 1 : 0;
+        const std::uint64_t goes_on = lead & run_goes_on;  // bit 0: a run from the last block
+        const std::uint64_t run_starts = lead & ~(lead << 1) & ~goes_on;
+        // Runs begun at an even distance from the block's start (and a run
+        // going on whose next byte was at an even distance from its first),
+        // found by the carry of adding their first bit: it clears the run.
+        const std::uint64_t even_firsts = (run_starts & kEven) | (goes_on & ~odd_on);
+        const std::uint64_t in_even_runs = lead & ~(lead + even_firsts);
+        const std::uint64_t in_odd_runs = lead & ~in_even_runs;
+        const std::uint64_t seconds_in_runs = (in_even_runs & ~kEven) | (in_odd_runs & kEven);
+        const std::uint64_t run_ends = lead & ~((lead >> 1) | (next_lead << 63));
+        const std::uint64_t open_ends = run_ends & ~seconds_in_runs;  // a pair's first byte, its second next
+        const std::uint64_t seconds =
+            seconds_in_runs | ((open_ends << 1) & trail) | second_on | (((cr << 1) | cr_before) & lf);
+        count += static_cast<std::size_t>(std::popcount(~seconds));
+        run_goes_on = (lead >> 63) & next_lead;
+        odd_on = run_goes_on & ~(seconds_in_runs >> 63);  // the last byte at an even distance
+        second_on = (open_ends >> 63) & next_trail;
+        cr_before = cr >> 63;
+        i += 64;
+    }
+    if (second_on != 0 || (odd_on != 0) || (cr_before != 0 && s[i] == '\n'))
+        ++i;  // the second byte of a character counted in the last block
     while (i < goal) {
         i += EditorUnitLength(s, i, n, pairs);
         ++count;

@@ -18,7 +18,8 @@ void AdviseLargePages(void* data, std::size_t bytes) noexcept
     const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
     if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: a refusal changes nothing
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin,
+                        MADV_HUGEPAGE);  // a hint: a refusal changes nothing
 #else
     (void)data;
     (void)bytes;

@@ -4,6 +4,7 @@
 // run from 0 across several 16-, 32- and 64-byte blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -53,15 +54,20 @@ std::string Text(int kind, std::size_t length, std::mt19937& random)
         case 3:
             text += "\r\n\n\r\xFF\x80 aZ"[random() % 9];
             break;  // breaks and odd bytes
+        case 4:
+            text.append(random() % 70, '\xB0');
+            text += "A \r\n\x80\xFF\x7F\xD6"[random() % 8];
+            break;  // runs of lead bytes of any length, each ended by a byte of another kind
         default:
             text += static_cast<char>(1 + random() % 255);
             break;  // any byte but zero
         }
     }
+    text.resize(length);
     return text;
 }
 
-constexpr int kKinds = 5;
+constexpr int kKinds = 6;
 constexpr std::size_t kLongest = 200;
 
 }  // namespace
@@ -92,6 +98,26 @@ TEST(FastPaths, NarrowToEditorAndBack)
                 ASSERT_TRUE(offset == n ||
                             reference::NarrowToEditor(text.substr(offset)).size() == expected.size() - before)
                     << "unit " << unit << " begins inside another";
+            }
+        }
+    }
+}
+
+TEST(FastPaths, CountEditorChars)
+{
+    std::mt19937 random(3);
+    for (int kind = 0; kind < kKinds; ++kind) {
+        for (std::size_t n = 1; n <= kLongest; n += 1 + n / 16) {
+            const std::string text = Text(kind, n, random);
+            const Exact<char> in{std::string_view(text)};
+            const auto* bytes = reinterpret_cast<const unsigned char*>(in.view().data());
+            const std::vector<std::size_t> starts = reference::CharStarts(text);  // with the end
+            for (std::size_t goal = 0; goal <= n; ++goal) {
+                const auto end = std::lower_bound(starts.begin(), starts.end(), goal);
+                const EditorCharCount counted = CountEditorChars(bytes, n, goal);
+                ASSERT_EQ(counted.end, *end) << kind << ' ' << n << ' ' << goal;
+                ASSERT_EQ(counted.count, static_cast<std::size_t>(end - starts.begin()))
+                    << kind << ' ' << n << ' ' << goal;
             }
         }
     }

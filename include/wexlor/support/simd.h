@@ -169,6 +169,42 @@ inline unsigned ZeroMask16(const unsigned char* s) noexcept
 #endif
 }
 
+// The bytes of the 64 at s that are lead bytes (0x81..0xFE), trail bytes of
+// a pair (0x40..0x7E, 0x80..0xFE), CR and LF, as four bit masks (bit k for
+// byte k).
+inline void CharMasks64(const unsigned char* s, std::uint64_t& lead, std::uint64_t& trail, std::uint64_t& cr,
+                        std::uint64_t& lf) noexcept
+{
+    lead = trail = cr = lf = 0;
+#ifdef WEXLOR_SSE2
+    const __m128i v_lowest = _mm_set1_epi8(-128);
+    const __m128i v_ff = _mm_set1_epi8(-1);
+    const __m128i v_3f = _mm_set1_epi8(0x3F);
+    const __m128i v_7f = _mm_set1_epi8(0x7F);
+    const __m128i v_cr = _mm_set1_epi8('\r');
+    const __m128i v_lf = _mm_set1_epi8('\n');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+        const __m128i below_ff = _mm_cmplt_epi8(x, v_ff);  // 0x80..0xFE (signed: below -1)
+        const __m128i is_lead = _mm_and_si128(_mm_cmpgt_epi8(x, v_lowest), below_ff);
+        const __m128i ascii_trail = _mm_and_si128(_mm_cmpgt_epi8(x, v_3f), _mm_cmplt_epi8(x, v_7f));
+        const int shift = 16 * k;
+        auto bits = [](__m128i m) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))); };
+        lead |= bits(is_lead) << shift;
+        trail |= bits(_mm_or_si128(ascii_trail, below_ff)) << shift;
+        cr |= bits(_mm_cmpeq_epi8(x, v_cr)) << shift;
+        lf |= bits(_mm_cmpeq_epi8(x, v_lf)) << shift;
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        lead |= static_cast<std::uint64_t>(s[k] >= 0x81 && s[k] <= 0xFE) << k;
+        trail |= static_cast<std::uint64_t>(s[k] >= 0x40 && s[k] <= 0xFE && s[k] != 0x7F) << k;
+        cr |= static_cast<std::uint64_t>(s[k] == '\r') << k;
+        lf |= static_cast<std::uint64_t>(s[k] == '\n') << k;
+    }
+#endif
+}
+
 // The bytes of the 64 at s that are LF, CR and zero, as three bit masks
 // (bit k for byte k), from one load of each 16 bytes.
 inline void LineBreakMasks64(const unsigned char* s, std::uint64_t& lf, std::uint64_t& cr, std::uint64_t& zero) noexcept
