@@ -33,6 +33,16 @@ private:
     bool& flag_;
 };
 
+// Whether a whole text a step of `kind` and `command` made has the line and
+// character bounds of the text it was made from: a case map changes ASCII
+// letters only, which are single characters or the trail bytes of pairs
+// both before and after, and never lead bytes or line breaks.
+bool KeepsBounds(TextOrigin::Kind kind, TextCommand command) noexcept
+{
+    return kind == TextOrigin::Kind::Command &&
+           (command == TextCommand::UpperCase || command == TextCommand::LowerCase);
+}
+
 }  // namespace
 
 struct Document::Impl {
@@ -62,7 +72,7 @@ struct Document::Impl {
     void RethrowWatcherFailure();
     template <class Mutate>
     void ChangePart(std::size_t pos, std::size_t removed, Mutate mutate);
-    void SwapWhole(std::string& other);
+    void SwapWhole(std::string& other, bool same_bounds = false);
     void SwapPrepared(PreparedText& prepared) noexcept;
 };
 
@@ -126,13 +136,23 @@ void Document::Impl::ChangePart(std::size_t pos, std::size_t removed, Mutate mut
 // The whole text and `other` trade places, without a copy: the text
 // becomes what `other` held, cut at its first zero byte (what follows goes),
 // and `other` gets the text there was. A failure leaves both as they were.
-void Document::Impl::SwapWhole(std::string& other)
+// `same_bounds`: the two differ only as a case map makes them differ (they
+// hold no zero byte), so the line starts and the known character starts
+// stay as they are.
+void Document::Impl::SwapWhole(std::string& other, bool same_bounds)
 {
     const Changing bracket(changing);
     const std::size_t old_length = text.size();
+    same_bounds = same_bounds && other.size() == old_length;
     TellBefore(0, old_length);
     std::string old = text.Take();
     text.Assign(std::move(other));
+    if (same_bounds) {
+        ++version;
+        other = std::move(old);
+        TellAfter({0, old_length, text.size()});
+        return;
+    }
     try {
         const std::size_t end = lines.Rebuild(reinterpret_cast<const unsigned char*>(text.Contiguous()), text.size());
         if (end < text.size())  // a zero byte ends the text: what follows it goes
@@ -158,12 +178,15 @@ void Document::Impl::SwapPrepared(PreparedText& prepared) noexcept
     const std::size_t old_length = text.size();
     TellBefore(0, old_length);
     std::string old = text.Take();
+    const bool same_bounds = KeepsBounds(prepared.origin_.kind, prepared.origin_.command) &&
+                             prepared.end_ == old_length && prepared.text_.size() == old_length;
     text.Assign(std::move(prepared.text_));
     if (prepared.end_ < text.size())  // a zero byte ends the text: what follows it goes
         text.Erase(prepared.end_, text.size() - prepared.end_);
     lines.Adopt(std::move(prepared.starts_));
     ++version;
-    chars.Forget();
+    if (!same_bounds)  // a case map leaves every character where it was
+        chars.Forget();
     prepared.text_ = std::move(old);
     TellAfter({0, old_length, text.size()});
 }
@@ -407,8 +430,9 @@ Document::Range Document::Restore(std::size_t first_action, std::size_t count, b
         detail::UndoAction* comes = actions.size() == 2 ? actions[1] : nullptr;
         if (comes)
             incoming = std::move(comes->bytes);
+        const detail::UndoAction& made_by = d.history.At(first_action);  // the step's origin is on its first
         try {
-            d.SwapWhole(incoming);
+            d.SwapWhole(incoming, comes && KeepsBounds(made_by.origin, made_by.command));
         } catch (...) {
             if (comes)
                 comes->bytes = std::move(incoming);

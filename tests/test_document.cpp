@@ -25,6 +25,7 @@
 #include "reference.h"
 #include "wexlor/document.h"
 #include "wexlor/text_boundaries.h"
+#include "wexlor/textops.h"
 
 using namespace wexlor;
 using wexlor::testing::Lines;
@@ -436,6 +437,39 @@ TEST(Document, APreparedTextEntersAsAWholeText)
         EXPECT_EQ(prepared.View(), "before\n");
         prepared.Redo();
         EXPECT_EQ(prepared.View(), whole.View());
+    }
+}
+
+// A case map keeps every line and character where it was, so its text, its
+// undo and its redo keep the known character starts and the line starts;
+// any other command's text finds them anew. Each is checked against the
+// text as it is after the step.
+TEST(Document, ACaseMapKeepsTheBoundsItLeavesAsTheyWere)
+{
+    std::string text;
+    for (int k = 0; text.size() < 5000; ++k)
+        text += k % 4 ? "\xD6\xD0"
+                        "a\x81\x41"
+                        "Bc\r\n"
+                      : "\xB0\xB0\xB0x y\n\rz\xFF\x81";
+    const struct {
+        TextCommand command;
+        const char* name;
+    } commands[] = {
+        {TextCommand::UpperCase, "upper"}, {TextCommand::LowerCase, "lower"}, {TextCommand::Replace, "replace"}};
+    for (const auto& c : commands) {
+        Document d = WithText(text);
+        (void)d.CharIndex(d.Length());  // every known start found
+        const std::string made = c.command == TextCommand::UpperCase ? wexlor::ToUpperCase(text).bytes()
+                                 : c.command == TextCommand::LowerCase
+                                     ? wexlor::ToLowerCase(text).bytes()
+                                     : wexlor::Replace(text, "\xD6\xD0", "\n").bytes();
+        d.SetText(Document::Prepare(made, {}, TextOrigin::OfCommand(c.command)));
+        ExpectConsistent(d, made, std::string(c.name) + ", made");
+        d.Undo();
+        ExpectConsistent(d, text, std::string(c.name) + ", undone");
+        d.Redo();
+        ExpectConsistent(d, made, std::string(c.name) + ", redone");
     }
 }
 
