@@ -294,21 +294,21 @@ double ReaderTypingAtTheStart(Window& window, std::string text)
     return times[times.size() / 2];
 }
 
-// With a screen reader listening, on `text` that 转成大写 converted: the
-// time from Ctrl+Z, Ctrl+Y and Ctrl+A each until the window has handled it,
-// painted, and answered what a reader asks then (the caret, the selection
-// and its text, the character count): the longest a question asked at the
-// key waits.
+// With a screen reader listening, on `file` imported and converted by
+// 转成大写: the time from Ctrl+Z, Ctrl+Y and Ctrl+A each until the window
+// has handled it, painted, and answered what a reader asks then (the caret,
+// the selection and its text, the character count): the longest a question
+// asked at the key waits.
 struct ReaderWaits {
     double undo = 0;
     double redo = 0;
     double select_all = 0;
 };
-ReaderWaits ReaderAfterWholeTextSteps(Window& window, std::string text)
+ReaderWaits ReaderAfterWholeTextSteps(Window& window, const fs::path& file)
 {
     QAccessible::setActive(true);
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
-    window.document->SetText(std::move(text));
+    window.form.OpenFile(file);
     window.Invoke("UpdateAvailability");
     window.Invoke("ConvertToUpperCase");
     window.document->setFocus();
@@ -565,7 +565,9 @@ int Scale(int argc, char* argv[])
                     reader_small * 1e3, reader_large * 1e3);
         rows.push_back(
             {"with a reader: key at the start + character count, 1 GB / 1 MB", reader_large / reader_small, 2});
-        const ReaderWaits waits = ReaderAfterWholeTextSteps(window, RealText(1024 * kMB, "\r\n"));
+        const fs::path file = WriteTemp("reader.txt", RealText(1024 * kMB, "\r\n"));
+        const ReaderWaits waits = ReaderAfterWholeTextSteps(window, file);
+        fs::remove(file);
         std::printf("with a reader, after 转成大写 of 1 GB: Ctrl+Z %.3f s, Ctrl+Y %.3f s, Ctrl+A %.3f s\n", waits.undo,
                     waits.redo, waits.select_all);
         rows.push_back({"with a reader: Ctrl+Z of 转成大写, 1 GB, until answered (s)", waits.undo, 0.1});

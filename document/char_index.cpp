@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+
+#include "wexlor/codepage936.h"
 #include <string>
 #include <vector>
 
@@ -35,6 +37,41 @@ void CharIndex::Forget() noexcept
 {
     pos_.Reset();
     index_.Reset();
+}
+
+void CharIndex::Adopt(std::vector<std::size_t> pos, std::vector<std::size_t> index) noexcept
+{
+    if (pos.empty() || pos.size() != index.size()) {
+        Forget();
+        return;
+    }
+    pos_.Assign(std::move(pos));
+    index_.Assign(std::move(index));
+}
+
+// The starts Extend would find, read straight from the text (no copy of
+// each stretch), a step of the progress at a time.
+void CharIndex::FindKnownStarts(std::string_view text, std::vector<std::size_t>& pos, std::vector<std::size_t>& index,
+                                const Progress& progress)
+{
+    pos.assign(1, 0);
+    index.assign(1, 0);
+    pos.reserve(text.size() / kGap + 1);
+    index.reserve(text.size() / kGap + 1);
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    KnownStart c{0, 0};
+    std::size_t next_report = Progress::kStep;
+    while (c.pos + kGap <= text.size()) {
+        const EditorCharCount counted = CountEditorChars(s + c.pos, std::min(kGap + 1, text.size() - c.pos), kGap);
+        c = {c.pos + counted.end, c.index + counted.count};
+        pos.push_back(c.pos);
+        index.push_back(c.index);
+        if (c.pos >= next_report) {
+            progress.Tell(c.pos, text.size());
+            next_report = c.pos + Progress::kStep;
+        }
+    }
+    progress.Tell(text.size(), text.size());
 }
 
 std::size_t CharIndex::BeforeChange(std::size_t pos) const noexcept { return FirstFrom(pos); }

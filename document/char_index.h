@@ -11,6 +11,10 @@
 // so a key typed at the start of a large text moves none of them at once.
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "wexlor/progress.h"
 
 #include "partitioning.h"
 #include "text_buffer.h"
@@ -45,6 +49,12 @@ public:
     void AfterChange(std::size_t kept, std::size_t pos, std::size_t removed, std::size_t inserted) noexcept;
     // The text was replaced as a whole: only the text's start is known.
     void Forget() noexcept;
+    // ... and these starts of it are known already (FindKnownStarts).
+    void Adopt(std::vector<std::size_t> pos, std::vector<std::size_t> index) noexcept;
+    // The known starts of `text` as this index finds them: where each is,
+    // and the characters before each (the first is the start, 0 and 0).
+    static void FindKnownStarts(std::string_view text, std::vector<std::size_t>& pos, std::vector<std::size_t>& index,
+                                const Progress& progress);
 
     // Throws std::logic_error unless every known start is a character start
     // with the right number.

@@ -185,7 +185,9 @@ void Document::Impl::SwapPrepared(PreparedText& prepared) noexcept
         text.Erase(prepared.end_, text.size() - prepared.end_);
     lines.Adopt(std::move(prepared.starts_));
     ++version;
-    if (!same_bounds)  // a case map leaves every character where it was
+    if (!prepared.char_pos_.empty())
+        chars.Adopt(std::move(prepared.char_pos_), std::move(prepared.char_index_));
+    else if (!same_bounds)  // a case map leaves every character where it was
         chars.Forget();
     prepared.text_ = std::move(old);
     TellAfter({0, old_length, text.size()});
@@ -195,6 +197,17 @@ PreparedText::PreparedText() = default;
 PreparedText::~PreparedText() = default;
 PreparedText::PreparedText(PreparedText&&) noexcept = default;
 PreparedText& PreparedText::operator=(PreparedText&&) noexcept = default;
+
+void PreparedText::FindKnownCharacterStarts(const Progress& progress)
+{
+    try {
+        detail::CharIndex::FindKnownStarts(View(), char_pos_, char_index_, progress);
+    } catch (...) {
+        char_pos_.clear();  // none rather than some: they are found when asked for
+        char_index_.clear();
+        throw;
+    }
+}
 
 PreparedText::LineBreakUse PreparedText::LineBreaks() const noexcept
 {

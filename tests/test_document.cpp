@@ -430,6 +430,14 @@ TEST(Document, APreparedTextEntersAsAWholeText)
         ASSERT_EQ(prepared.View(), whole.View());
         EXPECT_EQ(Lines(prepared), Lines(whole));
         ASSERT_NO_THROW(prepared.CheckInvariants());
+        // With its known character starts found beforehand (beside the
+        // window, for a screen reader): the same as found when asked.
+        Document counted = WithText("before\n");
+        PreparedText found = Document::Prepare(text);
+        found.FindKnownCharacterStarts();
+        counted.SetText(std::move(found));
+        ASSERT_NO_THROW(counted.CheckInvariants());
+        EXPECT_EQ(counted.CharIndex(counted.Length()), whole.CharIndex(whole.Length()));
         const std::uint64_t version = prepared.Version();
         prepared.SetText(Document::Prepare(text + std::string(1, '\0') + "more"));  // the same once cut
         EXPECT_EQ(prepared.Version(), version);

@@ -91,11 +91,20 @@ public:
     };
     LineBreakUse LineBreaks() const noexcept;
 
+    // Finds the known character starts too (as a screen reader's first
+    // count would, on the window's thread), told to `progress`, which may
+    // stop it (Stopped): for a text that enters while a reader listens.
+    void FindKnownCharacterStarts(const Progress& progress = {});
+
 private:
     friend class Document;
     std::string text_;
     TextOrigin origin_;
     std::vector<std::size_t> starts_;
+    // Known character starts found beside the window (empty: not found),
+    // and the number of characters before each.
+    std::vector<std::size_t> char_pos_;
+    std::vector<std::size_t> char_index_;
     std::size_t end_ = 0;  // where the text ends: at its first zero byte, else its length
     unsigned break_kinds_ = 0;  // LineBreakKind bits
 };
