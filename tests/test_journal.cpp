@@ -886,4 +886,31 @@ TEST_F(JournalFile, KilledWorkIsRestored)
         EXPECT_TRUE(found) << run << " after step " << seen;
     }
 }
+
+// A file whose name is GBK bytes (from an archive made on Chinese Windows)
+// is journaled by those bytes and its work restored over it.
+TEST_F(JournalFile, WorkOnAFileNamedInGbkIsRestored)
+{
+    const fs::path file = dir_ / "\xC4\xE3\xBA\xC3.txt";  // 你好.txt
+    std::ofstream(file, std::ios::binary) << "base text";
+    const fs::path state = dir_ / "gbk-state";
+    fs::path left_path;
+    {
+        Document document;
+        RecoveryJournal journal(document, state);
+        document.SetText(std::string("base text"));
+        journal.SetFileBase(file);
+        document.Replace(0, 0, "x", true);
+        journal.Sync();
+        left_path = journal.Path();
+    }  // the program dies
+    std::optional<LeftJournal> taken = TakeLeftJournal(left_path);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->content.base.file, file.native());
+    EXPECT_FALSE(taken->base_changed);
+    Document document;
+    RecoveryJournal journal(document, state);
+    journal.Restore(std::move(*taken));
+    EXPECT_EQ(document.View(), "xbase text");
+}
 #endif
