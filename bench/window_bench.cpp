@@ -621,6 +621,12 @@ int Scale(int argc, char* argv[])
             double restore = 0;
             double importing = 0;
             {
+                // Untimed first: the first gigabyte a process fills pays for
+                // the kernel making its large pages, which neither row should.
+                Document warm;
+                warm.SetText(LoadTextFile(file).TakeBytes());
+            }
+            {
                 Document restored;
                 RecoveryJournal journal(restored, left);
                 restore = Seconds([&] { journal.Restore(std::move(*TakeLeftJournal(left / "left.wxjournal"))); });
