@@ -999,7 +999,7 @@ private slots:
         int start = -1;
         int end = -1;
         reader->selection(0, &start, &end);
-        QCOMPARE(QPair(start, end), QPair(0, count));
+        QCOMPARE((QPair<int, int>(start, end)), (QPair<int, int>(0, count)));
         QCOMPARE(reader->text(start, end), QString(most, u'x'));
         QCOMPARE(accessible->text(QAccessible::Value).size(), most);
         for (const auto& [offset, type] :
