@@ -54,6 +54,8 @@ TEST_F(TextFiles, ImportFromFileBytesToDocumentBytes)
         {"overlong A", "\xC1\x81", "A"},
         {"overlong zero", "\xC0\x80", std::string(1, '\0')},
         {"encoded surrogate", "\xED\xA0\x80", "?"},
+        {"a pair encoded half by half: one '?'", "a\xED\xA0\xBD\xED\xB8\x80" "b", "a?b"},
+        {"the halves the other way round: two", "\xED\xB8\x80\xED\xA0\xBD", "??"},
         {"an emoji at the end", "\xF0\x9F\x98\x80", "?"},
         {"表情😀测试 without a mark", "\xE8\xA1\xA8\xE6\x83\x85\xF0\x9F\x98\x80\xE6\xB5\x8B\xE8\xAF\x95",
          "\xB1\xED\xC7\xE9?\xB2\xE2\xCA\xD4"},
@@ -135,6 +137,7 @@ TEST_F(TextFiles, ImportCountsTheCharactersTheCodePageLacks)
     const Case cases[] = {
         {"UTF-8 that converts exactly, a '?' of its own", "\xE4\xB8\xAD?", 0},
         {"unmarked UTF-8 with Korean and an emoji: a '?' each", "\xED\x95\x9C a \xF0\x9F\x98\x80", 2},
+        {"an emoji encoded half by half, then a lone half: a '?' each", "\xED\xA0\xBD\xED\xB8\x80\xED\xA0\xBD", 2},
         {"marked UTF-8 Korean and Thai", "\xEF\xBB\xBF\xED\x95\x9C\xE0\xB8\x81", 2},
         {"UTF-16 emoji as a pair: one '?'", std::string("\xFF\xFE\x3D\xD8\x00\xDE" "A\0", 8), 1},
         {"UTF-16BE emoji and a lone half: a '?' each", std::string("\xFE\xFF\xD8\x3D\xDE\x00\xD8\x3D" "\0A", 10), 2},

@@ -56,6 +56,20 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
     return {static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)), 3};
 }
 
+inline bool IsHighSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xD800; }
+inline bool IsLowSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xDC00; }
+
+// Whether `unit`, a high surrogate that a three-byte sequence gave, and the
+// three-byte sequence at s[next] (a low surrogate) are the two halves of a
+// pair, each encoded alone (as some programs write UTF-8): one character.
+inline bool OpensEncodedPair(char16_t unit, const unsigned char* s, std::size_t next, std::size_t n) noexcept
+{
+    if (!IsHighSurrogate(unit) || next >= n)
+        return false;
+    const Step after = DecodeStep(s, next, n);
+    return after.length == 3 && IsLowSurrogate(after.unit);
+}
+
 // The decoding rule and the conversion to code page 936 in one pass,
 // without a UTF-16 intermediate, into `out`. Every sequence gives at most as
 // many narrow bytes as it has bytes, so the result never outgrows the
@@ -102,14 +116,25 @@ std::size_t DecodeUtf8ToNarrow(std::string_view content, char* out, const Progre
         if ((s[i] & 0xA0) == 0xA0 && s[i] < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
             (s[i + 2] & 0xC0) == 0x80) {
             // A whole three-byte sequence, the form of every Chinese character.
-            o = PutNarrowCode(
-                o, static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+            const auto unit =
+                static_cast<char16_t>(((s[i] & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            if (OpensEncodedPair(unit, s, i + 3, n)) {
+                *o++ = '?';  // a surrogate pair encoded half by half: one character
+                i += 6;
+                continue;
+            }
+            o = PutNarrowCode(o, unit);
             i += 3;
             continue;
         }
         const Step step = DecodeStep(s, i, n);
         if (step.length == 0)
             return kBroken;
+        if (step.length == 3 && OpensEncodedPair(step.unit, s, i + 3, n)) {
+            *o++ = '?';
+            i += 6;
+            continue;
+        }
         // A character outside the BMP (four bytes) is none of the code
         // page's: one '?', as for any character it lacks.
         o = step.length == 4 ? PutNarrowCode(o, u'?') : PutNarrowCode(o, step.unit);
@@ -126,10 +151,6 @@ inline char16_t Utf16Unit(const unsigned char* s, std::size_t i, std::size_t n, 
     const unsigned second = i + 1 < n ? s[i + 1] : 0;
     return static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
 }
-
-// A surrogate pair's halves: one character outside the BMP, one '?'.
-inline bool IsHighSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xD800; }
-inline bool IsLowSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xDC00; }
 
 // UTF-16 (little-endian, or big-endian): units up to the first zero unit
 // (its place in `zero`, if given; npos: none). A unit gives at most two
@@ -280,8 +301,8 @@ std::size_t CountReplaced(MarkKind mark, std::string_view content, const Progres
         const Step sequence = DecodeStep(s, i, n);
         if (sequence.length == 0)
             return 0;  // not decoded at all
-        count(sequence.unit);  // a four-byte sequence: its first half, one '?'
-        i += sequence.length;
+        count(sequence.unit);  // a four-byte sequence, or a pair encoded half by half: its first half, one '?'
+        i += sequence.length == 3 && OpensEncodedPair(sequence.unit, s, i + 3, n) ? 6 : sequence.length;
     }
     return replaced;
 }
