@@ -56,9 +56,6 @@ inline char16_t CharacterOfPair(const char16_t* pairs, unsigned first, unsigned 
     return IsPairEscape(unit) ? 0 : unit;
 }
 
-constexpr bool IsHighSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xD800; }
-constexpr bool IsLowSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xDC00; }
-
 // Whether units[i] opens a surrogate pair (of n units): one character
 // outside the BMP, which the code page lacks, and so one '?'.
 inline bool OpensSurrogatePair(const char16_t* units, std::size_t i, std::size_t n) noexcept

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <stdexcept>
-
-#include "wexlor/codepage936.h"
 #include <string>
 #include <vector>
+
+#include "wexlor/codepage936.h"
 
 namespace wexlor::detail {
 namespace {
@@ -16,6 +16,14 @@ namespace {
 constexpr std::size_t kGiveUp = 2048;
 
 }  // namespace
+
+// The known start after c, counted in s[0, n): the bytes from c on, up to a
+// byte past the next kGap (n is less only at the text's end).
+CharIndex::KnownStart CharIndex::NextKnownStart(KnownStart c, const unsigned char* s, std::size_t n) noexcept
+{
+    const EditorCharCount counted = CountEditorChars(s, n, kGap);
+    return {c.pos + counted.end, c.index + counted.count};
+}
 
 // The number of the first known start at or after p (the text's start,
 // number 0, always stays and is never counted).
@@ -49,8 +57,8 @@ void CharIndex::Adopt(std::vector<std::size_t> pos, std::vector<std::size_t> ind
     index_.Assign(std::move(index));
 }
 
-// The starts Extend would find, read straight from the text (no copy of
-// each stretch), a step of the progress at a time.
+// The starts Extend finds, read straight from the text (no copy of each
+// stretch), a step of the progress at a time.
 void CharIndex::FindKnownStarts(std::string_view text, std::vector<std::size_t>& pos, std::vector<std::size_t>& index,
                                 const Progress& progress)
 {
@@ -62,8 +70,7 @@ void CharIndex::FindKnownStarts(std::string_view text, std::vector<std::size_t>&
     KnownStart c{0, 0};
     std::size_t next_report = Progress::kStep;
     while (c.pos + kGap <= text.size()) {
-        const EditorCharCount counted = CountEditorChars(s + c.pos, std::min(kGap + 1, text.size() - c.pos), kGap);
-        c = {c.pos + counted.end, c.index + counted.count};
+        c = NextKnownStart(c, s + c.pos, std::min(kGap + 1, text.size() - c.pos));
         pos.push_back(c.pos);
         index.push_back(c.index);
         if (c.pos >= next_report) {
@@ -147,8 +154,7 @@ void CharIndex::Extend(While more)
     while (more(c) && c.pos + kGap <= length) {
         const std::size_t n = std::min(kGap + 1, length - c.pos);
         text_.CopyOut(c.pos, n, reinterpret_cast<char*>(stretch));
-        const EditorCharCount counted = CountEditorChars(stretch, n, kGap);
-        c = {c.pos + counted.end, c.index + counted.count};
+        c = NextKnownStart(c, stretch, n);
         Insert(Count(), c);
     }
 }

@@ -61,6 +61,7 @@ public:
     void Check() const;
 
 private:
+    static KnownStart NextKnownStart(KnownStart c, const unsigned char* s, std::size_t n) noexcept;
     std::size_t Count() const noexcept { return pos_.Count(); }
     KnownStart At(std::size_t k) const noexcept { return {pos_.Start(k), index_.Start(k)}; }
     std::size_t FirstFrom(std::size_t p) const noexcept;

@@ -198,17 +198,6 @@ PreparedText::~PreparedText() = default;
 PreparedText::PreparedText(PreparedText&&) noexcept = default;
 PreparedText& PreparedText::operator=(PreparedText&&) noexcept = default;
 
-void PreparedText::FindKnownCharacterStarts(const Progress& progress)
-{
-    try {
-        detail::CharIndex::FindKnownStarts(View(), char_pos_, char_index_, progress);
-    } catch (...) {
-        char_pos_.clear();  // none rather than some: they are found when asked for
-        char_index_.clear();
-        throw;
-    }
-}
-
 PreparedText::LineBreakUse PreparedText::LineBreaks() const noexcept
 {
     return {(break_kinds_ & kBreakCrLf) != 0, (break_kinds_ & kBreakLoneLf) != 0, (break_kinds_ & kBreakLoneCr) != 0};
@@ -316,12 +305,17 @@ void Document::SetText(std::string text, const TextOrigin& origin)
     d.RethrowWatcherFailure();
 }
 
-PreparedText Document::Prepare(std::string text, const Progress& progress, TextOrigin origin)
+PreparedText Document::Prepare(std::string text, const Progress& progress, TextOrigin origin, CharStarts chars)
 {
     PreparedText prepared;
+    const bool count = chars == CharStarts::Now && !KeepsBounds(origin.kind, origin.command);
+    const Progress lines = count ? progress.Part(0, 2) : progress;
     prepared.origin_ = std::move(origin);
     prepared.end_ = detail::LineIndex::Scan(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                            prepared.starts_, &prepared.break_kinds_, progress);
+                                            prepared.starts_, &prepared.break_kinds_, lines);
+    if (count)
+        detail::CharIndex::FindKnownStarts(std::string_view(text).substr(0, prepared.end_), prepared.char_pos_,
+                                           prepared.char_index_, progress.Part(1, 2));
     progress.Tell(text.size(), text.size());
     prepared.text_ = std::move(text);
     return prepared;

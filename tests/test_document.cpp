@@ -433,9 +433,7 @@ TEST(Document, APreparedTextEntersAsAWholeText)
         // With its known character starts found beforehand (beside the
         // window, for a screen reader): the same as found when asked.
         Document counted = WithText("before\n");
-        PreparedText found = Document::Prepare(text);
-        found.FindKnownCharacterStarts();
-        counted.SetText(std::move(found));
+        counted.SetText(Document::Prepare(text, {}, {}, Document::CharStarts::Now));
         ASSERT_NO_THROW(counted.CheckInvariants());
         EXPECT_EQ(counted.CharIndex(counted.Length()), whole.CharIndex(whole.Length()));
         const std::uint64_t version = prepared.Version();

@@ -56,9 +56,6 @@ inline Step DecodeStep(const unsigned char* s, std::size_t i, std::size_t n) noe
     return {static_cast<char16_t>(((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)), 3};
 }
 
-inline bool IsHighSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xD800; }
-inline bool IsLowSurrogate(char16_t u) noexcept { return (u & 0xFC00) == 0xDC00; }
-
 // Whether `unit`, a high surrogate that a three-byte sequence gave, and the
 // three-byte sequence at s[next] (a low surrogate) are the two halves of a
 // pair, each encoded alone (as some programs write UTF-8): one character.

@@ -1,11 +1,10 @@
 #include "commands/document_commands.h"
 
-#include <QAccessible>
-
 #include "editor/document_editor.h"
 #include "editor/editor_access.h"
 #include "editor/qt_text.h"
 #include "long_work/long_work.h"
+#include "reader/reader_notices.h"
 #include "wexlor/textops.h"
 #include "window/dialogs.h"
 #include "window/result_notice.h"
@@ -42,16 +41,10 @@ void DocumentCommands::RunWholeText(TextCommand command)
     {
         const Document::Freeze frozen = c_.document->FreezeText();
         const std::string_view text = frozen.Text();
-        // A screen reader counts the characters first thing: counted here,
-        // beside the window (a case map keeps those known already).
-        const bool reader =
-            QAccessible::isActive() && command != TextCommand::UpperCase && command != TextCommand::LowerCase;
+        const Document::CharStarts chars = CharStartsForReaders();
         if (!c_.work->Run(Utf8(info.name), text.size(), [&](const Progress& progress) {
-                const Progress found = progress.Part(1, 2);
                 result = Document::Prepare(RunTextCommand(command, text, {}, {}, progress.Part(0, 2)).TakeBytes(),
-                                           reader ? found.Part(0, 2) : found, TextOrigin::OfCommand(command));
-                if (reader)
-                    result.FindKnownCharacterStarts(found.Part(1, 2));
+                                           progress.Part(1, 2), TextOrigin::OfCommand(command), chars);
             }))
             return;
     }
@@ -73,20 +66,17 @@ void DocumentCommands::ReplaceAll()
     {
         const Document::Freeze frozen = c_.document->FreezeText();
         const std::string_view text = frozen.Text();
-        const bool reader = QAccessible::isActive();
+        const Document::CharStarts chars = CharStartsForReaders();
         if (!c_.work->Run(Utf8(info.name), text.size(), [&](const Progress& progress) {
                 // Counted first: with nothing to replace no new text is made.
                 count = Count(text, source.view(), progress.Part(0, 3));
-                if (count == 0)
-                    return;
-                const Progress found = progress.Part(2, 3);
-                result = Document::Prepare(
-                    RunTextCommand(TextCommand::Replace, text, source.view(), replacement.view(), progress.Part(1, 3))
-                        .TakeBytes(),
-                    reader ? found.Part(0, 2) : found,
-                    TextOrigin::OfCommand(TextCommand::Replace, source.view(), replacement.view()));
-                if (reader)
-                    result.FindKnownCharacterStarts(found.Part(1, 2));
+                if (count > 0)
+                    result = Document::Prepare(
+                        RunTextCommand(TextCommand::Replace, text, source.view(), replacement.view(),
+                                       progress.Part(1, 3))
+                            .TakeBytes(),
+                        progress.Part(2, 3),
+                        TextOrigin::OfCommand(TextCommand::Replace, source.view(), replacement.view()), chars);
             }))
             return;
     }

@@ -1,6 +1,5 @@
 #include "commands/file_commands.h"
 
-#include <QAccessible>
 #include <QFileDialog>
 
 #include "commands/save_questions.h"
@@ -8,6 +7,7 @@
 #include "editor/editor_access.h"
 #include "editor/qt_text.h"
 #include "long_work/long_work.h"
+#include "reader/reader_notices.h"
 #include "recovery/journal_keeper.h"
 #include "wexlor/journal.h"
 #include "wexlor/textfile.h"
@@ -76,18 +76,14 @@ void FileCommands::Import(const std::filesystem::path& name)
         std::error_code no_size;
         const std::uintmax_t size = std::filesystem::file_size(name, no_size);
         PreparedText text;
-        // A screen reader counts the characters first thing: they are counted here, beside the window.
-        const bool reader = QAccessible::isActive();
+        const Document::CharStarts chars = CharStartsForReaders();
         if (!c_.work->Run(QStringLiteral("导入 %1").arg(QtFileName(name.filename())), no_size ? 0 : size,
                           [&](const Progress& progress) {
                               // Read, then its lines (and characters) found,
                               // then its checksum: a stop is heard in each.
                               loaded = ImportTextFile(name, progress.Part(0, 3), ZeroSearch::ByScan);
-                              const Progress found = progress.Part(1, 3);
-                              text = Document::Prepare(std::move(loaded.text).TakeBytes(),
-                                                       reader ? found.Part(0, 2) : found, TextOrigin::OfFile());
-                              if (reader)
-                                  text.FindKnownCharacterStarts(found.Part(1, 2));
+                              text = Document::Prepare(std::move(loaded.text).TakeBytes(), progress.Part(1, 3),
+                                                       TextOrigin::OfFile(), chars);
                               loaded.TextEndsAt(text.View().size());
                               checksum = JournalChecksum(text.View(), progress.Part(2, 3));
                               line_breaks = text.LineBreaks();

@@ -24,6 +24,14 @@ namespace wexlor {
 // 128 MiB).
 constexpr std::size_t kMostToldChars = std::size_t{1} << 20;
 
+// A screen reader asks for the character count first thing after a whole
+// new text: while one listens, the text's characters are counted beside the
+// window, with its lines.
+inline Document::CharStarts CharStartsForReaders()
+{
+    return QAccessible::isActive() ? Document::CharStarts::Now : Document::CharStarts::WhenAsked;
+}
+
 class ReaderNotices {
 public:
     ReaderNotices(QObject* editor, const Document& document) : editor_(editor), document_(document) {}

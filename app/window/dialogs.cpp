@@ -169,10 +169,7 @@ FileDialog::FileDialog(QWidget* owner, bool save, const QString& filter) : dialo
 void FileDialog::ListFilesNamedOtherwise()
 {
     other_names_->clear();
-    // The dialog names the chosen type by its label as shown, or whole.
-    const QString chosen = dialog_->selectedNameFilter();
-    const QStringList patterns =
-        patterns_.value(std::max<qsizetype>(0, std::max(labels_.indexOf(chosen), filters_.indexOf(chosen))));
+    const QStringList patterns = patterns_.value(ChosenFilter());
     for (const std::filesystem::path& file : FilesNamedOtherwise(NativePath(dialog_->directory().absolutePath()))) {
         const QString shown = QtFileName(file.filename());
         if (QDir::match(patterns, shown))
@@ -224,11 +221,16 @@ bool FileDialog::Execute()
             break;
     }
     fileName_ = chosen_file;
-    // The dialog names the chosen type by its label as shown.
-    const QString chosen = dialog_->selectedNameFilter();
-    const qsizetype index = std::max(labels_.indexOf(chosen), filters_.indexOf(chosen));
-    filterIndex_ = index >= 0 ? static_cast<int>(index) + 1 : 1;
+    filterIndex_ = ChosenFilter() + 1;
     return true;
+}
+
+// The dialog names the chosen type by its label as shown, or whole; the
+// first when it names none of them.
+int FileDialog::ChosenFilter() const
+{
+    const QString chosen = dialog_->selectedNameFilter();
+    return static_cast<int>(std::max<qsizetype>(0, std::max(labels_.indexOf(chosen), filters_.indexOf(chosen))));
 }
 
 }  // namespace wexlor

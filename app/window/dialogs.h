@@ -75,6 +75,7 @@ public:
 
 private:
     void ListFilesNamedOtherwise();
+    int ChosenFilter() const;  // from 0
     bool MayReplace(const std::filesystem::path& file) const;
 
     QFileDialog* dialog_;

@@ -1,10 +1,9 @@
-#include <dirent.h>
-
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 #include <string>
 
+#include "editor/qt_text.h"
 #include "wexlor/codepage936.h"
 #include "window/native_names.h"
 
@@ -36,8 +35,7 @@ QString QtFileName(const std::filesystem::path& path)
         if (IsUtf8(part)) {
             shown += QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
         } else {
-            const std::u16string units = NarrowToEditor(part);
-            shown += QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+            shown += FromUnits(NarrowToEditor(part));
         }
         if (end < bytes.size())
             shown += u'/';
@@ -66,9 +64,7 @@ std::filesystem::path ExistingNativeName(const std::filesystem::path& path)
         if (!ascii && IsUtf8(bytes) && !fs::exists(fs::symlink_status(next, ec))) {
             const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
             std::size_t lacking = 0;
-            const NarrowText gbk =
-                TypedToNarrow({reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())},
-                              "\n", &lacking);
+            const NarrowText gbk = TypedToNarrow(Units(text), "\n", &lacking);
             fs::path other = resolved / gbk.bytes();
             if (lacking == 0 && fs::exists(fs::symlink_status(other, ec)))
                 next = std::move(other);
@@ -82,18 +78,12 @@ std::vector<std::filesystem::path> FilesNamedOtherwise(const std::filesystem::pa
 {
     namespace fs = std::filesystem;
     std::vector<fs::path> found;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (IsUtf8(name))
-            continue;
-        std::error_code ec;
-        if (fs::is_regular_file(folder / name, ec))
-            found.push_back(folder / name);
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        std::error_code not_a_file;
+        if (!IsUtf8(entry->path().filename().native()) && entry->is_regular_file(not_a_file))
+            found.push_back(entry->path());
     }
-    ::closedir(dir);
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -109,6 +109,11 @@ std::size_t AppendLineStarts(const unsigned char* text, std::size_t from, std::s
 // Blanks: the space and the tab, which separate words and end sentences.
 constexpr bool IsBlank(unsigned char b) noexcept { return b == ' ' || b == '\t'; }
 
+// The halves of a UTF-16 surrogate pair: a character outside the BMP, which
+// code page 936 lacks (one '?').
+constexpr bool IsHighSurrogate(char16_t unit) noexcept { return (unit & 0xFC00) == 0xD800; }
+constexpr bool IsLowSurrogate(char16_t unit) noexcept { return (unit & 0xFC00) == 0xDC00; }
+
 // UTF-16 -> code page 936, exactly `count` units: a zero unit gives a zero
 // byte, ASCII one byte, a character of the code page its one or two bytes,
 // and any other character the default character '?', one for each: a

@@ -91,11 +91,6 @@ public:
     };
     LineBreakUse LineBreaks() const noexcept;
 
-    // Finds the known character starts too (as a screen reader's first
-    // count would, on the window's thread), told to `progress`, which may
-    // stop it (Stopped): for a text that enters while a reader listens.
-    void FindKnownCharacterStarts(const Progress& progress = {});
-
 private:
     friend class Document;
     std::string text_;
@@ -169,10 +164,17 @@ public:
     // rebuilt work's state itself). `rebuilt` is left with this document's
     // old text.
     void TakeOver(Document& rebuilt);
-    // A progress, if given, is told how far the scan of its lines got and
-    // may stop it (Stopped is thrown).
+    // When the characters of a whole new text are counted: when first asked
+    // (a screen reader's first count, on the window's thread), or now, with
+    // its lines (for a text that enters while a reader listens). A case map
+    // keeps the starts known of the text it was made from, so none are
+    // counted for it.
+    enum class CharStarts { WhenAsked, Now };
+    // A progress, if given, is told how far the scan of its lines (and its
+    // characters) got and may stop it (Stopped is thrown).
     // `origin` says what made the text (told to the recorder when it enters).
-    static PreparedText Prepare(std::string text, const Progress& progress = {}, TextOrigin origin = {});
+    static PreparedText Prepare(std::string text, const Progress& progress = {}, TextOrigin origin = {},
+                                CharStarts chars = CharStarts::WhenAsked);
     // The next change starts a step of its own (the caret moved meanwhile).
     void EndTyping() noexcept;
 
